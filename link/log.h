@@ -42,7 +42,4 @@ const char* ErrorText(int code, bool chinese);
 // The fixed 255-byte key that scrambles the log's parameter dump and the .TXT parameter files.
 extern const uint8_t kScrambleKey[255];
 
-// 16-bit wrap-around sum of `words` little-endian 16-bit words.
-uint16_t WordSum(const uint8_t* data, size_t words);
-
 }  // namespace velmora

@@ -1,0 +1,29 @@
+// What the job bracket needs of the printer link: start it, stop it, and run one job-control
+// command. The transmit thread provides the real implementation; tests plug in their own.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/print_job.h"
+
+namespace velmora {
+
+class JobLink {
+ public:
+  virtual ~JobLink() = default;
+  // Opens the device and starts the transmit thread; a running link is kept. Non-zero on
+  // success. Job thread or GUI thread.
+  virtual int LinkStart(PrintJob& job) = 0;
+  // Stops the transmit thread and closes the device. Job thread or GUI thread.
+  virtual void LinkStop(PrintJob& job) = 0;
+  // Hands a job-control command (2 Job create, 3 Job start, 5 job end) to the transmit thread and
+  // waits for its outcome. Non-zero on success. Job thread.
+  virtual int SendCommand(uint8_t command, PrintJob& job) = 0;
+};
+
+// The link in use. Any thread; nullptr until one is installed.
+JobLink* ActiveLink();
+// Installs `link` (nullptr removes it). Call while no job runs.
+void SetActiveLink(JobLink* link);
+
+}  // namespace velmora
