@@ -1,0 +1,104 @@
+// Command packets and the command exchanges with the printer.
+//
+// Every exchange starts with one 64-byte packet sent as a short-frame message; word 0 is the
+// packet kind. The direct calls here (parameter and waveform commands, link check) talk to the
+// device on the caller's thread and must not run while a transmit thread owns the link. Job-control
+// commands (Job create, Job start, job end) are handed to the transmit thread through the
+// command area of the job record and cmdReplyState.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pipeline/print_job.h"
+
+namespace velmora {
+
+constexpr size_t kCommandPacketBytes = 64;
+
+// Packet kinds (word 0).
+enum CommandKind : uint8_t {
+  kCmdParameter = 1,
+  kCmdJobCreate = 2,
+  kCmdJobStart = 3,
+  kCmdSwath = 4,
+  kCmdJobEnd = 5,
+  kCmdWave = 6,
+  kCmdPause = 7,
+  kCmdResume = 8,
+  kCmdCancel = 9,
+  kCmdStateQuery = 10,
+  kCmdBufferQuery = 12,
+};
+
+// Codes of the parameter command (kind 1).
+enum ParameterCode : uint8_t { kParamRead = 8, kParamWrite = 9, kParamCommit = 12 };
+
+// Sub-commands of the waveform command (kind 6).
+enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
+
+// Values of PrintJob::cmdReplyState.
+enum CommandReplyState : uint8_t {
+  kCmdIdle = 0,
+  kCmdWaiting = 1,       // built, waiting to be sent
+  kCmdFailed = 2,
+  kCmdAcknowledged = 4,
+};
+
+constexpr size_t kParamPayloadBytes = 56;   // packet bytes 4..59 of a parameter command
+constexpr size_t kWaveDataBytes = 60;       // packet bytes 4..63 of a waveform command
+constexpr size_t kDirectReplyBytes = 1500;  // reply buffer of the direct calls
+constexpr uint16_t kStepOverlap = 15;
+constexpr uint16_t kCarriageShiftLength = 1000;
+
+// One 64-byte little-endian packet.
+struct CommandPacket {
+  uint8_t bytes[kCommandPacketBytes] = {};
+
+  uint16_t Kind() const;
+  void SetU8(size_t offset, uint8_t value) { bytes[offset] = value; }
+  void SetU16(size_t offset, uint16_t value);
+  void SetU32(size_t offset, uint32_t value);
+  uint16_t U16(size_t offset) const;
+  uint32_t U32(size_t offset) const;
+};
+
+// Sends parameter command `code` with the 56-byte `payload` (its first u16 is overwritten with
+// `code`) and waits for the printer's reply to that code; replies to other codes are dropped.
+// On success copies `replyLength` bytes of reply data (from reply byte 8) to `reply`. Opens the
+// device when it is closed; closes it after a failed send or receive. A refused reply (status not
+// 1), or one too short to hold the data asked for, returns false and leaves the device open.
+// GUI thread (or any thread while no transmit thread runs).
+bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t* payload, uint8_t* reply,
+                      size_t replyLength);
+
+// Sends waveform sub-command `subCommand` with the first min(length, 60) bytes of `data` and
+// waits for the first kind-6 reply; on success copies `replyLength` bytes from reply byte 4 to
+// `reply`. Failure handling as SendParamCommand. GUI thread while no transmit thread runs.
+bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uint8_t length,
+                     uint8_t* reply, size_t replyLength);
+
+// Sends a state query on the open device `handle`; true when the printer answers with anything
+// but an all-zero kind and status. Any one thread that owns the device.
+bool LinkCheck(PrintJob& job, UsbHandle* handle);
+
+// Closes the device and reopens it until a link check succeeds: six attempts, separated by waits
+// of 4, 5, 6, 7 and 8 s. Gives up early (false) when the link is being stopped (jobClosing set
+// and txRunning cleared). Transmit thread.
+bool Reconnect(PrintJob& job);
+
+// Fills `packet` with the job-control command `command` (2 Job create, 3 Job start, 5, 7, 8, 9,
+// 10 no payload). Job create also sets job.layerDelayLines and job.copyGapLines. Returns false,
+// logging the unknown number, for any other command. Thread that owns `packet`.
+bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet);
+
+// Fills the job's command area with `command` and sets cmdReplyState to 1 (waiting to be sent);
+// an unknown command is only logged. Job thread (while no command of it is in progress).
+void BuildJobCommand(uint8_t command, PrintJob& job);
+
+// Hands job-control command `command` to the transmit thread and waits (100 ms polls) for its
+// outcome. False at once when the transmit thread does not run; false when the exchange failed,
+// the job stops (at once for Job create) or the transmit thread ends meanwhile. Job thread.
+bool SendCommand(uint8_t command, PrintJob& job);
+
+}  // namespace velmora

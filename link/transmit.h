@@ -1,0 +1,111 @@
+// The transmit thread: owns the printer link while a job runs.
+//
+// It streams ready swaths from the swath ring (each a kind-4 packet followed by its head data),
+// sends the job-control commands the job thread hands over and the pause/resume/cancel commands
+// the pause and cancel state asks for, reads and handles every reply, asks the printer for buffer
+// room before swath data, decides flash spitting, and reconnects after a broken transfer.
+//
+// The thread and the other threads meet only through atomic fields of the job record (link flags,
+// pause and cancel flags, cmdReplyState, the swath slots' state bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "link/command_packet.h"
+#include "pipeline/job_link.h"
+#include "pipeline/print_job.h"
+
+namespace velmora {
+
+constexpr size_t kRxBufferBytes = 3000;
+
+// Outcome of HandleReply for one received reply.
+enum ReplyOutcome : int {
+  kReplyDone = 0,
+  kReplyPrinterError = 1,
+  kReplyRepeat = 2,      // send the packet (and its data) again
+  kReplyFailed = 3,
+  kReplyNotAwaited = 4,  // not the awaited reply: read the next one
+};
+
+// End codes of the transmit thread.
+enum TransmitEndCode : int { kTxEndFailed = 1, kTxEndClosing = 2, kTxEndCancelled = 3 };
+
+// The command the transmit thread is about to send: either the job thread's command (a copy of
+// the job's command area, whose outcome goes to cmdReplyState) or a pause/resume/cancel/state
+// command of the thread's own.
+struct PendingCommand {
+  uint8_t packet[kCommandPacketBytes] = {};
+  bool fromJobThread = false;
+};
+
+// Opens the device if needed and starts the transmit thread at the highest priority granted; a
+// running thread is kept. False (error 31 when the device does not open). Job or GUI thread.
+bool LinkStart(PrintJob& job);
+
+// Asks the transmit thread to end, waits for it (it ends within about 21 s: every wait of the
+// thread watches the stop), joins it and closes the device. Job or GUI thread, never the transmit
+// thread itself.
+void LinkStop(PrintJob& job);
+
+// The thread body: cycles until the link stops, fails or the job is cancelled; returns the end
+// code. Transmit thread.
+int TransmitThread(PrintJob& job);
+
+// Picks the command to send next: the job thread's waiting command first, then (once swaths are
+// flowing) cancel, pause or state query, resume. False when there is none. Transmit thread.
+bool ChooseStateCommand(PrintJob& job, PendingCommand& pending);
+
+// Runs the exchange of `pending`. For the job thread's command sets cmdReplyState to 4 or 2.
+// True when the exchange succeeded. Transmit thread.
+bool SendPendingCommand(PrintJob& job, PendingCommand& pending);
+
+// Takes the next ready swath into job.pTxSwath unless the job is paused or cancelled. Transmit
+// thread.
+bool TakeSwathToSend(PrintJob& job);
+
+// Decides spitting for job.pTxSwath, sends it and frees its slot on success. Transmit thread.
+bool SendSwath(PrintJob& job);
+
+// One exchange: optional buffer wait, send the packet and its data, read replies until the
+// awaited one, repeat or reconnect as the replies and the link say. 1 done, 0 failed. Transmit
+// thread.
+int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+             uint32_t dataLength);
+
+// Asks the printer for room for `dataBytes` bytes until it has it, the job must stop or the link
+// is being stopped. Transmit thread.
+void WaitPrinterBuffer(PrintJob& job, uint32_t dataBytes);
+
+// Interprets one reply of `reportedLength` bytes held in a buffer of `capacity` bytes against
+// job.awaitedReply; returns a ReplyOutcome. Transmit thread.
+int HandleReply(PrintJob& job, const uint8_t* reply, size_t reportedLength, size_t capacity);
+
+// Records a pause/cancel state of the printer (fromPrinter non-zero) or of the PC side. The main
+// window calls it for Pause (1,0,0), Continue (0,0,0) and Cancel (0,1,0). PC side: GUI or job
+// thread; printer side: transmit thread.
+void NoteJobState(PrintJob& job, uint8_t pause, uint8_t cancel, uint8_t fromPrinter);
+
+// Takes over the bidirectional correction and the feed calibration from the printer's live block
+// (parameter bytes 8..77, 70 bytes); a block shorter than that is ignored. Transmit thread.
+void ApplyLiveParameters(PrintJob& job, const uint8_t* block, size_t length);
+
+// The program-wide counter of the start-up spitting (every third first pass spits).
+struct SpitState {
+  uint8_t firstPassCounter = 0;
+};
+SpitState& ProgramSpitState();
+
+// Writes the spit mode and spit length of `slot`'s header for this swath. Transmit thread.
+void DecideSpit(PrintJob& job, Swath& slot, SpitState& state = ProgramSpitState());
+
+// The link of the job bracket: LinkStart/LinkStop/SendCommand above.
+class TransmitLink final : public JobLink {
+ public:
+  int LinkStart(PrintJob& job) override;
+  void LinkStop(PrintJob& job) override;
+  int SendCommand(uint8_t command, PrintJob& job) override;
+};
+
+}  // namespace velmora
