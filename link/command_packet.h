@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "params/param_channel.h"
 #include "pipeline/print_job.h"
 
 namespace velmora {
@@ -31,9 +32,6 @@ enum CommandKind : uint8_t {
   kCmdBufferQuery = 12,
 };
 
-// Codes of the parameter command (kind 1).
-enum ParameterCode : uint8_t { kParamRead = 8, kParamWrite = 9, kParamCommit = 12 };
-
 // Sub-commands of the waveform command (kind 6).
 enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
 
@@ -45,7 +43,8 @@ enum CommandReplyState : uint8_t {
   kCmdAcknowledged = 4,
 };
 
-constexpr size_t kParamPayloadBytes = 56;   // packet bytes 4..59 of a parameter command
+// Parameter command codes (kind 1) and the 56-byte payload (packet bytes 4..59) are those of
+// params/param_channel.h.
 constexpr size_t kWaveDataBytes = 60;       // packet bytes 4..63 of a waveform command
 constexpr size_t kDirectReplyBytes = 1500;  // reply buffer of the direct calls
 constexpr uint16_t kStepOverlap = 15;
@@ -80,7 +79,15 @@ bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uin
 
 // Sends a state query on the open device `handle`; true when the printer answers with anything
 // but an all-zero kind and status. Any one thread that owns the device.
-bool LinkCheck(PrintJob& job, UsbHandle* handle);
+bool LinkCheck(UsbHandle* handle);
+
+// The parameter commands over the USB link: SendParamCommand above on `job` (the process-wide
+// job record unless another is given). GUI thread while no transmit thread runs.
+class UsbParamChannel final : public ParamCommandChannel {
+ public:
+  bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t payload[kParamPayloadBytes],
+                        uint8_t* reply, size_t replyLength) override;
+};
 
 // Closes the device and reopens it until a link check succeeds: six attempts, separated by waits
 // of 4, 5, 6, 7 and 8 s. Gives up early (false) when the link is being stopped (jobClosing set
