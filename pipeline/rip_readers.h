@@ -40,6 +40,11 @@ enum LineFormat : uint8_t {
 // bits so that no header value can wrap it.
 uint64_t StoredLineBytes(uint8_t lineFormat, uint64_t lineBits, uint32_t fileRowBytes);
 
+// Sets `totalLines` (copies x imageLines, or the lines of `lengthMm` when printing by length) and
+// `printLengthMm`. Products that would not fit 32 bits are held at 0xFFFFFFFF; a Y resolution of
+// 0 gives a length of 0.
+void SetJobTotals(PrintJob& job);
+
 // Opening halves, called by the job dispatcher with `job.filePath`, `copies`, `lengthMm` and
 // `seamless` set. Each returns a ReaderResult.
 uint32_t ReadWasatch(PrintJob& job);

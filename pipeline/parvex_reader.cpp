@@ -1,0 +1,86 @@
+// Reader of Parvex print files, decoded line by line by the zykreader library.
+#include <algorithm>
+
+#include "link/log.h"
+#include "pipeline/job_lifecycle.h"
+#include "pipeline/line_intake.h"
+#include "pipeline/rip_readers.h"
+#include "zykreader/include/zykreader.h"
+
+namespace velmora {
+
+namespace {
+
+uint16_t Clamp16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
+
+}  // namespace
+
+uint32_t ReadParvex(PrintJob& job) {
+  if (!InitFromFile(job.filePath)) {
+    Log(job, "打印文件%s初始化失败,请检查文件是否存在", job.filePath);
+    return kReaderOpenFailed;
+  }
+  job.colourCount = static_cast<uint8_t>(std::clamp(GetJobColors(), 0, 0xFF));
+  uint32_t lineBits = 0, lines = 0, bits = 0;
+  GetInfo(&lineBits, &lines, &bits);
+  job.lineBits = lineBits;
+  job.imageLines = lines;
+  job.bitsPerPixel = bits;
+  // The library writes 32-bit values; the job keeps 16-bit resolutions.
+  uint32_t x = 0, y = 0;
+  GetResolution(&x, &y);
+  job.xResolution = Clamp16(x);
+  job.yResolution = Clamp16(y);
+  job.lineFormat = kLineFormatParvex;
+
+  const uint64_t stored = StoredLineBytes(kLineFormatParvex, job.lineBits, 0);
+  if (stored > kReaderLineBufferBytes) {
+    Log(job, "Parvex files:%s, line size error!%d-%d", job.filePath,
+        static_cast<int>(std::min<uint64_t>(stored, 0x7FFFFFFF)),
+        static_cast<int>(kReaderLineBufferBytes));
+    return kReaderBadHeader;
+  }
+
+  SetJobTotals(job);
+  if (JobStart(job)) LineLoopParvex(job);
+  JobEnd(job);
+  return kReaderRan;
+}
+
+void LineLoopParvex(PrintJob& job) {
+  uint8_t line[kReaderLineBufferBytes];
+  if (job.lineBytes > sizeof line) {
+    Log(job, "Parvex api GetImageByLine() error!");
+    return;
+  }
+  uint8_t plane = 0;
+  if (JobMustStop(job)) return;
+  for (;;) {
+    if (!GetImageByLine(line, plane, job.lineNumber, job.lineBytes)) {
+      Log(job, "Parvex api GetImageByLine() error!");
+      return;
+    }
+    if (!LineIntake(job, plane, job.lineBytes, line)) return;
+    if (++plane >= job.colourCount) {
+      plane = 0;
+      const uint32_t taken = ++job.linesTaken;
+      if (job.copies == 0 && taken == job.totalLines) break;
+      if (job.lineNumber == job.imageLines) {
+        if (job.copies > 0 && job.copyIndex.load() + 1 == job.copies) break;
+        if (!job.seamless) FlushLastSwaths(job);
+        if (job.copies > 0) ++job.copyIndex;
+        if (!InitFromFile(job.filePath)) {
+          Log(job, "Parvex api InitFromFile() error!");
+          return;
+        }
+        job.lineNumber = 0;
+        Log(job, "Px作业:%s\r\ncopys:%d/%d\r\n", job.filePath, job.copyIndex.load() + 1,
+            static_cast<int>(job.copies));
+      }
+    }
+    if (JobMustStop(job)) return;
+  }
+  FlushLastSwaths(job);
+}
+
+}  // namespace velmora

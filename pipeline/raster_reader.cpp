@@ -1,0 +1,180 @@
+// Reader of the 48-byte-header raster files of Wasatch, PhotoPrint and AICOLOR.
+#include <cstdio>
+#include <cstring>
+
+#include "link/log.h"
+#include "pipeline/job_lifecycle.h"
+#include "pipeline/line_intake.h"
+#include "pipeline/rip_readers.h"
+
+namespace velmora {
+
+namespace {
+
+uint16_t LeU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t LeU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t Saturate32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+// The raster reader's variant, recorded by the opening half in `lineFormat`.
+bool EndsCopyBeforeLastLine(const PrintJob& job) { return job.lineFormat != kLineFormatPhotoPrint; }
+
+bool CopyEnded(const PrintJob& job) {
+  if (EndsCopyBeforeLastLine(job)) return job.lineNumber >= job.imageLines - 1;
+  return job.lineNumber == job.imageLines;
+}
+
+FILE* OpenAtData(PrintJob& job, uint32_t dataOffset) {
+  FILE* f = std::fopen(job.filePath, "rb");
+  if (!f) {
+    Log(job, "prn files %s Open fail!", job.filePath);
+    return nullptr;
+  }
+  std::fseek(f, static_cast<long>(dataOffset), SEEK_SET);
+  return f;
+}
+
+// Closes the finished copy and opens the next one, with its own log file. nullptr when the file
+// does not open again.
+FILE* StartNextCopy(PrintJob& job, FILE* f, uint32_t dataOffset) {
+  std::fclose(f);
+  const int copyNo = job.copyIndex.load() + 1;
+  if (EndsCopyBeforeLastLine(job)) {
+    OpenJobLog(job);
+    Log(job, "UL作业:%s\r\ncopys:%d/%d", job.filePath, copyNo, static_cast<int>(job.copies));
+    return OpenAtData(job, dataOffset);
+  }
+  FILE* next = OpenAtData(job, dataOffset);
+  if (!next) return nullptr;
+  OpenJobLog(job);
+  Log(job, "PP作业:%s\r\ncopys:%d/%d", job.filePath, copyNo, static_cast<int>(job.copies));
+  return next;
+}
+
+// Refuses a header whose stored line does not fit the line buffer or cannot hold the image width.
+bool LineGeometryUsable(PrintJob& job, int32_t width) {
+  const uint64_t lineBits = width < 0 ? 0 : static_cast<uint64_t>(width) * job.bitsPerPixel;
+  const uint64_t stored = StoredLineBytes(job.lineFormat, lineBits, job.fileRowBytes);
+  const uint64_t needed = (lineBits + 7) / 8;
+  if (width < 0 || stored > kReaderLineBufferBytes || stored < needed) {
+    Log(job, "prn files:%s, line size error!%d-%d-%d", job.filePath, static_cast<int>(width),
+        static_cast<int>(Saturate32(stored)), static_cast<int>(kReaderLineBufferBytes));
+    return false;
+  }
+  job.lineBits = static_cast<uint32_t>(lineBits);
+  return true;
+}
+
+uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
+  FILE* f = std::fopen(job.filePath, "rb");
+  if (!f) {
+    Log(job, "prn files %s Open fail!", job.filePath);
+    return kReaderOpenFailed;
+  }
+  uint8_t head[kRasterHeaderBytes] = {};
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof head) {
+    Log(job, "prn files:%s, read head error!%d-%d", job.filePath, static_cast<int>(got),
+        static_cast<int>(kRasterHeaderBytes));
+    return kReaderBadHeader;
+  }
+
+  job.xResolution = LeU16(head + 4);
+  job.yResolution = LeU16(head + 8);
+  job.fileRowBytes = LeU32(head + 12);
+  job.imageLines = LeU32(head + 16);
+  const int32_t width = static_cast<int32_t>(LeU32(head + 20));
+  job.colourCount = head[28];
+  job.bitsPerPixel = LeU32(head + 32);
+  job.lineFormat = lineFormat;
+  if (!LineGeometryUsable(job, width)) return kReaderBadHeader;
+
+  SetJobTotals(job);
+  if (JobStart(job)) LineLoopRaster(job, kRasterHeaderBytes);
+  JobEnd(job);
+  return kReaderRan;
+}
+
+}  // namespace
+
+uint64_t StoredLineBytes(uint8_t lineFormat, uint64_t lineBits, uint32_t fileRowBytes) {
+  switch (lineFormat) {
+    case kLineFormatParvex:
+      return (lineBits + 31) / 32 * 4;
+    case kLineFormatWasatch:
+      return (lineBits + 63) / 64 * 8;
+    default:
+      return fileRowBytes;
+  }
+}
+
+void SetJobTotals(PrintJob& job) {
+  uint64_t total = 0;
+  if (job.copies > 0) {
+    total = static_cast<uint64_t>(job.copies) * job.imageLines;
+  } else {
+    total = static_cast<uint64_t>(job.yResolution) * job.lengthMm * 10 / 254;
+  }
+  job.totalLines = Saturate32(total);
+  const uint64_t perMm10 = static_cast<uint64_t>(job.yResolution) * 10;
+  job.printLengthMm = perMm10 ? Saturate32(static_cast<uint64_t>(job.totalLines) * 254 / perMm10) : 0;
+}
+
+uint32_t ReadWasatch(PrintJob& job) { return ReadRasterFile(job, kLineFormatWasatch); }
+uint32_t ReadPhotoPrint(PrintJob& job) { return ReadRasterFile(job, kLineFormatPhotoPrint); }
+uint32_t ReadAicolor(PrintJob& job) { return ReadRasterFile(job, kLineFormatAicolor); }
+
+void LineLoopRaster(PrintJob& job, uint32_t dataOffset) {
+  uint8_t line[kReaderLineBufferBytes];
+  if (job.lineBytes > sizeof line) {
+    Log(job, "read line%d/%d error!%d-%d", static_cast<int>(job.lineNumber), 0, 0,
+        static_cast<int>(job.lineBytes));
+    return;
+  }
+  FILE* f = OpenAtData(job, dataOffset);
+  if (!f) return;
+  uint8_t plane = 0;
+  if (JobMustStop(job)) {
+    std::fclose(f);
+    return;
+  }
+  for (;;) {
+    const size_t got = std::fread(line, 1, job.lineBytes, f);
+    if (got < job.lineBytes) {
+      std::fclose(f);
+      Log(job, "read line%d/%d error!%d-%d", static_cast<int>(job.lineNumber), plane,
+          static_cast<int>(got), static_cast<int>(job.lineBytes));
+      return;
+    }
+    if (!LineIntake(job, plane, job.lineBytes, line)) {
+      std::fclose(f);
+      return;
+    }
+    if (++plane >= job.colourCount) {
+      plane = 0;
+      const uint32_t taken = ++job.linesTaken;
+      if (job.copies == 0 && taken == job.totalLines) break;
+      if (CopyEnded(job)) {
+        if (job.copies > 0 && job.copyIndex.load() + 1 == job.copies) break;
+        if (job.copies > 0) ++job.copyIndex;
+        job.printedLines = 0;
+        if (!job.seamless) FlushLastSwaths(job);
+        f = StartNextCopy(job, f, dataOffset);
+        if (!f) return;
+        job.lineNumber = 0;
+      }
+    }
+    if (JobMustStop(job)) {
+      std::fclose(f);
+      return;
+    }
+  }
+  FlushLastSwaths(job);
+  std::fclose(f);
+}
+
+}  // namespace velmora
