@@ -11,7 +11,9 @@ namespace velmora {
 
 namespace {
 
-uint16_t Clamp16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
+// The library reports 32-bit signed values; the job keeps unsigned fields, resolutions in 16 bits.
+uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xFFFF)); }
+uint32_t NonNegative(int32_t v) { return v < 0 ? 0 : static_cast<uint32_t>(v); }
 
 }  // namespace
 
@@ -21,13 +23,12 @@ uint32_t ReadParvex(PrintJob& job) {
     return kReaderOpenFailed;
   }
   job.colourCount = static_cast<uint8_t>(std::clamp(GetJobColors(), 0, 0xFF));
-  uint32_t lineBits = 0, lines = 0, bits = 0;
+  int32_t lineBits = 0, lines = 0, bits = 0;
   GetInfo(&lineBits, &lines, &bits);
-  job.lineBits = lineBits;
-  job.imageLines = lines;
-  job.bitsPerPixel = bits;
-  // The library writes 32-bit values; the job keeps 16-bit resolutions.
-  uint32_t x = 0, y = 0;
+  job.lineBits = NonNegative(lineBits);
+  job.imageLines = NonNegative(lines);
+  job.bitsPerPixel = NonNegative(bits);
+  int32_t x = 0, y = 0;
   GetResolution(&x, &y);
   job.xResolution = Clamp16(x);
   job.yResolution = Clamp16(y);
@@ -56,7 +57,8 @@ void LineLoopParvex(PrintJob& job) {
   uint8_t plane = 0;
   if (JobMustStop(job)) return;
   for (;;) {
-    if (!GetImageByLine(line, plane, job.lineNumber, job.lineBytes)) {
+    if (!GetImageByLine(line, plane, static_cast<int32_t>(job.lineNumber),
+                        static_cast<int32_t>(job.lineBytes))) {
       Log(job, "Parvex api GetImageByLine() error!");
       return;
     }
