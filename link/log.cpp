@@ -114,7 +114,7 @@ void DumpPrinterInfo(PrintJob& job, const uint8_t* data, size_t length) {
   const uint16_t sum = length ? WordSum(data, length / 2) : 0;
 
   // The dump always shows 13 bytes and then whole rows of 16; bytes the block does not have are
-  // written as 00, unscrambled.
+  // taken as 0 and scrambled like the rest, so the whole dump unscrambles to the block and zeros.
   const size_t rows = length > 13 ? (length - 14) / 16 + 1 : 0;
   const size_t shown = 13 + rows * 16;
   std::string text = "@Printer info@\r\n";
@@ -123,7 +123,7 @@ void DumpPrinterInfo(PrintJob& job, const uint8_t* data, size_t length) {
   std::snprintf(head, sizeof head, "%02X%04X", seed, sum);
   text += head;
   for (size_t i = 0; i < shown; ++i) {
-    uint8_t value = i < length ? data[i] ^ kScrambleKey[(i + seed) % 255] : 0;
+    uint8_t value = (i < length ? data[i] : 0) ^ kScrambleKey[(i + seed) % 255];
     AppendHexByte(text, value);
     if (i == 12 || (i > 12 && (i - 13) % 16 == 15)) text += "\r\n";
   }

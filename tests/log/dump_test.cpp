@@ -116,12 +116,17 @@ TEST_F(DumpTest, RowsSeedSumAndBytesReadBack) {
   }
 }
 
-TEST_F(DumpTest, BytesBeyondTheBlockAreWrittenAsZero) {
-  std::vector<uint8_t> data(14, 0xAA);
-  const std::string text = DumpText(data, 0x42);
-  const std::string secondRow = text.substr(text.find("\r\n", 16) + 2);
-  // Row 2: byte 13 scrambled, then fifteen padding bytes.
-  EXPECT_EQ(secondRow.substr(2), std::string(30, '0') + "\r\n");
+TEST_F(DumpTest, BytesBeyondTheBlockReadBackAsZero) {
+  for (size_t length : {3u, 14u, 40u, 251u}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> data(length, 0xAA);
+    auto dump = ReadDump(DumpText(data, 0x42), 0);
+    ASSERT_TRUE(dump.has_value());
+    ASSERT_GT(dump->bytes.size(), length);
+    for (size_t i = 0; i < dump->bytes.size(); ++i) {
+      EXPECT_EQ(dump->bytes[i], i < length ? 0xAA : 0x00) << "byte " << i;
+    }
+  }
 }
 
 TEST_F(DumpTest, TheSameBlockScramblesDifferentlyWithAnotherSeed) {
