@@ -2,8 +2,6 @@
 #include <algorithm>
 
 #include "link/log.h"
-#include "pipeline/job_lifecycle.h"
-#include "pipeline/line_intake.h"
 #include "pipeline/rip_readers.h"
 #include "zykreader/include/zykreader.h"
 
@@ -43,8 +41,8 @@ uint32_t ReadParvex(PrintJob& job) {
   }
 
   SetJobTotals(job);
-  if (JobStart(job)) LineLoopParvex(job);
-  JobEnd(job);
+  if (ReaderPipelineInUse().jobStart(job)) LineLoopParvex(job);
+  ReaderPipelineInUse().jobEnd(job);
   return kReaderRan;
 }
 
@@ -62,14 +60,14 @@ void LineLoopParvex(PrintJob& job) {
       Log(job, "Parvex api GetImageByLine() error!");
       return;
     }
-    if (!LineIntake(job, plane, job.lineBytes, line)) return;
+    if (!ReaderPipelineInUse().lineIntake(job, plane, job.lineBytes, line)) return;
     if (++plane >= job.colourCount) {
       plane = 0;
       const uint32_t taken = ++job.linesTaken;
       if (job.copies == 0 && taken == job.totalLines) break;
       if (job.lineNumber == job.imageLines) {
         if (job.copies > 0 && job.copyIndex.load() + 1 == job.copies) break;
-        if (!job.seamless) FlushLastSwaths(job);
+        if (!job.seamless) ReaderPipelineInUse().flushLastSwaths(job);
         if (job.copies > 0) ++job.copyIndex;
         if (!InitFromFile(job.filePath)) {
           Log(job, "Parvex api InitFromFile() error!");
@@ -82,7 +80,7 @@ void LineLoopParvex(PrintJob& job) {
     }
     if (JobMustStop(job)) return;
   }
-  FlushLastSwaths(job);
+  ReaderPipelineInUse().flushLastSwaths(job);
 }
 
 }  // namespace velmora

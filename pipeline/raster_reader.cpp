@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "link/log.h"
-#include "pipeline/job_lifecycle.h"
-#include "pipeline/line_intake.h"
 #include "pipeline/rip_readers.h"
 
 namespace velmora {
@@ -94,8 +92,8 @@ uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
   if (!LineGeometryUsable(job, width)) return kReaderBadHeader;
 
   SetJobTotals(job);
-  if (JobStart(job)) LineLoopRaster(job, kRasterHeaderBytes);
-  JobEnd(job);
+  if (ReaderPipelineInUse().jobStart(job)) LineLoopRaster(job, kRasterHeaderBytes);
+  ReaderPipelineInUse().jobEnd(job);
   return kReaderRan;
 }
 
@@ -150,7 +148,7 @@ void LineLoopRaster(PrintJob& job, uint32_t dataOffset) {
           static_cast<int>(got), static_cast<int>(job.lineBytes));
       return;
     }
-    if (!LineIntake(job, plane, job.lineBytes, line)) {
+    if (!ReaderPipelineInUse().lineIntake(job, plane, job.lineBytes, line)) {
       std::fclose(f);
       return;
     }
@@ -162,7 +160,7 @@ void LineLoopRaster(PrintJob& job, uint32_t dataOffset) {
         if (job.copies > 0 && job.copyIndex.load() + 1 == job.copies) break;
         if (job.copies > 0) ++job.copyIndex;
         job.printedLines = 0;
-        if (!job.seamless) FlushLastSwaths(job);
+        if (!job.seamless) ReaderPipelineInUse().flushLastSwaths(job);
         f = StartNextCopy(job, f, dataOffset);
         if (!f) return;
         job.lineNumber = 0;
@@ -173,7 +171,7 @@ void LineLoopRaster(PrintJob& job, uint32_t dataOffset) {
       return;
     }
   }
-  FlushLastSwaths(job);
+  ReaderPipelineInUse().flushLastSwaths(job);
   std::fclose(f);
 }
 

@@ -45,6 +45,20 @@ uint64_t StoredLineBytes(uint8_t lineFormat, uint64_t lineBits, uint32_t fileRow
 // 0 gives a length of 0.
 void SetJobTotals(PrintJob& job);
 
+// The pipeline operations the readers drive: the job bracket and the line intake. The readers
+// call them through ReaderPipelineInUse(), which holds the real operations unless a test has
+// installed others to watch a reader on its own.
+struct ReaderPipeline {
+  bool (*jobStart)(PrintJob& job);
+  bool (*jobEnd)(PrintJob& job);
+  bool (*lineIntake)(PrintJob& job, uint8_t plane, uint32_t byteCount, const uint8_t* bytes);
+  bool (*flushLastSwaths)(PrintJob& job);
+};
+// The operations in use. Job thread.
+const ReaderPipeline& ReaderPipelineInUse();
+// Installs `pipeline` (nullptr restores the real operations). Only while no job runs.
+void SetReaderPipeline(const ReaderPipeline* pipeline);
+
 // Opening halves, called by the job dispatcher with `job.filePath`, `copies`, `lengthMm` and
 // `seamless` set. Each returns a ReaderResult.
 uint32_t ReadWasatch(PrintJob& job);
