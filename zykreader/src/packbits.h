@@ -1,0 +1,16 @@
+// PackBits run-length decoding of one plane entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::zyk {
+
+// Decodes the `length` bytes at `source` into `destination` and returns the bytes written. Never
+// writes more than `capacity` bytes (the rest of the output is dropped) and never reads past
+// `source + length` (a run cut by the end of the entry is shortened, a repeat without its byte
+// is dropped).
+size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination,
+                      size_t capacity);
+
+}  // namespace velmora::zyk
