@@ -76,8 +76,9 @@ bool ValidDeviceSpec(std::string_view spec, std::string* why = nullptr);
 // variable, else "usb". Any thread.
 std::string DeviceSpec();
 
-// Sets the device spec (front ends pass their --device option) and drops the backend made from
-// the previous spec. Call while no device is open.
+// Sets the device spec (front ends pass their --device option; an empty text returns to
+// VELMORA_DEVICE or "usb") and drops the backend made from the previous spec. Call while no
+// device is open.
 void SetDeviceSpec(std::string_view spec);
 
 // The backend in use: the installed one, else one made from DeviceSpec() on first use (kept
