@@ -168,7 +168,9 @@ TEST(DeviceSpecTest, NamesTheBackends) {
     std::string why;
     EXPECT_EQ(ValidDeviceSpec(c.spec, &why), c.valid) << c.spec;
     EXPECT_EQ(MakeUsbBackend(c.spec) != nullptr, c.valid) << c.spec;
-    if (!c.valid) EXPECT_FALSE(why.empty()) << c.spec;
+    if (!c.valid) {
+      EXPECT_FALSE(why.empty()) << c.spec;
+    }
   }
   EXPECT_FALSE(ValidDeviceSpec("sim:unix:/" + std::string(200, 'a')));
 }

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacketCase{"ShorterThanClaimed", Truncated(Packet(kFrameLast, Pattern(40)), 64),
                       "usb接收到不可识别数据包:F0020028\n"},
         BadPacketCase{"ShorterThanHeader", Truncated(Packet(kFrameOnly, {}), 20), "usb接收到不可识别数据包:F0080000\n"}),
-    [](const ::testing::TestParamInfo<BadPacketCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BadPacketCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReceiveMessageTest, PacketsThatDoNotFitAreSkipped) {
   auto handle = Handle();

@@ -245,7 +245,9 @@ TEST_P(SendFailureTest, FailedWriteEndsTheMessageAndLeavesTheSequence) {
   EXPECT_EQ(device_->writes.size(), static_cast<size_t>(c.failingWrite + 1));
   EXPECT_EQ(MessageSequence.load(), 77);
   EXPECT_EQ(LogCount("Tx error:5\n"), 1);
-  if (c.line[0] != '\0') EXPECT_EQ(LogCount(c.line), 1) << LogText();
+  if (c.line[0] != '\0') {
+    EXPECT_EQ(LogCount(c.line), 1) << LogText();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, SendFailureTest,

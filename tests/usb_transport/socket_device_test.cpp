@@ -35,6 +35,27 @@ class SimServer {
     bool hangUp = false;               // close the connection instead of answering
     bool silent = false;               // never answer
   };
+  static Reply Answer(uint32_t status, std::vector<uint8_t> data = {}) {
+    Reply r;
+    r.status = status;
+    r.data = std::move(data);
+    return r;
+  }
+  static Reply Claiming(uint32_t n, std::vector<uint8_t> data = {}) {
+    Reply r = Answer(0, std::move(data));
+    r.claimed = n;
+    return r;
+  }
+  static Reply HangUp() {
+    Reply r;
+    r.hangUp = true;
+    return r;
+  }
+  static Reply Silent() {
+    Reply r;
+    r.silent = true;
+    return r;
+  }
 
   explicit SimServer(bool tcp) : tcp_(tcp) {
     if (tcp_) {
@@ -189,7 +210,7 @@ class SocketDeviceTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, SocketDeviceTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Unix"; });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Tcp" : "Unix"; });
 
 TEST_P(SocketDeviceTest, ListsThePrinterWhileTheSocketAccepts) {
   SocketBackend backend = server_.Backend();
@@ -218,7 +239,7 @@ TEST_P(SocketDeviceTest, TransfersTravelInTheRequestFormat) {
   const std::vector<uint8_t> answer = Pattern(40, 5);
 
   EXPECT_EQ(device->BulkWrite(kPipeBulkOut, data.data(), data.size()), 0);
-  server_.Script({.data = answer});
+  server_.Script(SimServer::Answer(0, answer));
   uint8_t buffer[128];
   size_t received = 0;
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), 0);
@@ -245,15 +266,15 @@ TEST_P(SocketDeviceTest, FailureStatusFailsOnlyThatTransfer) {
   uint8_t buffer[128];
   size_t received = 99;
 
-  server_.Script({.status = 7});
+  server_.Script(SimServer::Answer(7));
   EXPECT_EQ(device->BulkWrite(kPipeBulkOut, data.data(), data.size()), 7);
-  server_.Script({.status = 9, .data = Pattern(3)});  // data of a failed read is dropped
+  server_.Script(SimServer::Answer(9, Pattern(3)));  // data of a failed read is dropped
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), 9);
   EXPECT_EQ(received, 0u);
-  server_.Script({.claimed = 2});  // a write the printer took only in part
+  server_.Script(SimServer::Claiming(2));  // a write the printer took only in part
   EXPECT_NE(device->BulkWrite(kPipeBulkOut, data.data(), data.size()), 0);
 
-  server_.Script({.data = Pattern(2)});
+  server_.Script(SimServer::Answer(0, Pattern(2)));
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), 0);
   EXPECT_EQ(received, 4u);
 }
@@ -264,7 +285,7 @@ TEST_P(SocketDeviceTest, ReplyLongerThanAskedBreaksTheLink) {
   ASSERT_NE(device, nullptr);
   uint8_t buffer[16];
   size_t received = 0;
-  server_.Script({.data = Pattern(8), .claimed = 17});
+  server_.Script(SimServer::Claiming(17, Pattern(8)));
 
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), EOVERFLOW);
   EXPECT_EQ(received, 0u);
@@ -276,7 +297,7 @@ TEST_P(SocketDeviceTest, ClosedConnectionIsAPulledCable) {
   auto device = backend.Open(SocketBackend::InterfacePath());
   ASSERT_NE(device, nullptr);
   const std::vector<uint8_t> data = Pattern(4);
-  server_.Script({.hangUp = true});
+  server_.Script(SimServer::HangUp());
 
   EXPECT_EQ(device->BulkWrite(kPipeBulkOut, data.data(), data.size()), ENODEV);
   EXPECT_EQ(device->BulkWrite(kPipeBulkOut, data.data(), data.size()), ENODEV);
@@ -292,7 +313,7 @@ TEST_P(SocketDeviceTest, SilentPeerTimesOut) {
   ASSERT_NE(device, nullptr);
   uint8_t buffer[128];
   size_t received = 0;
-  server_.Script({.silent = true});
+  server_.Script(SimServer::Silent());
 
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), ETIMEDOUT);
   EXPECT_EQ(device->BulkRead(kPipeBulkIn, buffer, sizeof buffer, received), ENODEV);
@@ -306,9 +327,9 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
   ASSERT_TRUE(OpenPrinterDevice(job));
   const std::vector<uint8_t> packet = Pattern(32, 11);
   const std::vector<uint8_t> reply = Pattern(40, 12);
-  server_.Script({});  // the write
-  server_.Script({.data = Packet(kFrameFirst, std::vector<uint8_t>(reply.begin(), reply.begin() + 60))});
-  server_.Script({.data = Packet(kFrameLast, std::vector<uint8_t>(reply.begin() + 60, reply.end()))});
+  server_.Script(SimServer::Answer(0));  // the write
+  server_.Script(SimServer::Answer(0, Packet(kFrameFirst, std::vector<uint8_t>(reply.begin(), reply.begin() + 60))));
+  server_.Script(SimServer::Answer(0, Packet(kFrameLast, std::vector<uint8_t>(reply.begin() + 60, reply.end()))));
 
   ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0));
   std::vector<uint8_t> destination(1500);
