@@ -66,6 +66,8 @@ struct BadPacketCase {
   const char* line;
 };
 
+void PrintTo(const BadPacketCase& c, std::ostream* os) { *os << c.name; }
+
 class UnreadablePacketTest : public TransportTest, public ::testing::WithParamInterface<BadPacketCase> {};
 
 TEST_P(UnreadablePacketTest, EndsTheReceiveWithTrueAndNoBytes) {

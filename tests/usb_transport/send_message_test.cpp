@@ -62,6 +62,8 @@ struct ShortCase {
   std::vector<uint16_t> positions;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.words << " words"; }
+
 class ShortFramesTest : public TransportTest, public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortFramesTest, SplitsIntoFramesOf47Words) {
@@ -229,6 +231,10 @@ struct FailureCase {
   int failingWrite;
   const char* line;  // logged besides "Tx error:5\n"
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << ", " << c.words << " words, write " << c.failingWrite << " fails";
+}
 
 class SendFailureTest : public TransportTest, public ::testing::WithParamInterface<FailureCase> {};
 
