@@ -99,29 +99,6 @@ uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
 
 }  // namespace
 
-uint64_t StoredLineBytes(uint8_t lineFormat, uint64_t lineBits, uint32_t fileRowBytes) {
-  switch (lineFormat) {
-    case kLineFormatParvex:
-      return (lineBits + 31) / 32 * 4;
-    case kLineFormatWasatch:
-      return (lineBits + 63) / 64 * 8;
-    default:
-      return fileRowBytes;
-  }
-}
-
-void SetJobTotals(PrintJob& job) {
-  uint64_t total = 0;
-  if (job.copies > 0) {
-    total = static_cast<uint64_t>(job.copies) * job.imageLines;
-  } else {
-    total = static_cast<uint64_t>(job.yResolution) * job.lengthMm * 10 / 254;
-  }
-  job.totalLines = Saturate32(total);
-  const uint64_t perMm10 = static_cast<uint64_t>(job.yResolution) * 10;
-  job.printLengthMm = perMm10 ? Saturate32(static_cast<uint64_t>(job.totalLines) * 254 / perMm10) : 0;
-}
-
 uint32_t ReadWasatch(PrintJob& job) { return ReadRasterFile(job, kLineFormatWasatch); }
 uint32_t ReadPhotoPrint(PrintJob& job) { return ReadRasterFile(job, kLineFormatPhotoPrint); }
 uint32_t ReadAicolor(PrintJob& job) { return ReadRasterFile(job, kLineFormatAicolor); }
