@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "params/param_channel.h"
@@ -35,7 +36,7 @@ class FakePrinter final : public ParamCommandChannel {
     SentCommand sent{code, {}};
     std::memcpy(sent.payload.data(), payload, kParamPayloadBytes);
     sent_.push_back(sent);
-    if (failAt_ != 0 && sent_.size() == failAt_) return false;
+    if (failAt_.count(sent_.size())) return false;
 
     switch (code) {
       case kParamCodeRead:
@@ -70,8 +71,8 @@ class FakePrinter final : public ParamCommandChannel {
     pending = stored;
   }
 
-  // Makes the `n`-th command from now (1 = the next one) fail.
-  void FailCommand(size_t n) { failAt_ = sent_.size() + n; }
+  // Makes the `n`-th command from now (1 = the next one) fail; may be called for several.
+  void FailCommand(size_t n) { failAt_.insert(sent_.size() + n); }
 
   const std::vector<SentCommand>& sent() const { return sent_; }
   std::vector<uint8_t> codes() const {
@@ -81,7 +82,7 @@ class FakePrinter final : public ParamCommandChannel {
   }
   void ClearLog() {
     sent_.clear();
-    failAt_ = 0;
+    failAt_.clear();
   }
 
   std::array<uint8_t, kParameterBlockBytes> stored;
@@ -89,7 +90,7 @@ class FakePrinter final : public ParamCommandChannel {
 
  private:
   std::vector<SentCommand> sent_;
-  size_t failAt_ = 0;
+  std::set<size_t> failAt_;  // positions in sent_, from 1
 };
 
 }  // namespace velmora::test
