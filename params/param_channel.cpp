@@ -17,7 +17,9 @@ std::atomic<ParamCommandChannel*> gChannel{&gNoPrinter};
 
 }  // namespace
 
-ParamCommandChannel& ActiveParamChannel() { return *gChannel.load(); }
+ParamCommandChannel& ActiveParamChannel() {
+  return *gChannel.load();
+}
 
 void SetActiveParamChannel(ParamCommandChannel* channel) {
   gChannel.store(channel ? channel : &gNoPrinter);

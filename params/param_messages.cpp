@@ -23,14 +23,14 @@ constexpr TextPair kMessages[] = {
 };
 
 constexpr TextPair kStatus[] = {
-    {"设备未连接", "UsbDevice link fail"},
-    {"设备连接", "UsbDevice link ok"},
-    {"保存数据失败", "Para.save fail"},
-    {"保存数据成功", "Para.save ok"},
+    {"设备未连接", "UsbDevice link fail"}, {"设备连接", "UsbDevice link ok"},
+    {"保存数据失败", "Para.save fail"},    {"保存数据成功", "Para.save ok"},
     {"未输入调整值", "None data input"},
 };
 
-const char* Pick(const TextPair& pair, bool chinese) { return chinese ? pair.chinese : pair.english; }
+const char* Pick(const TextPair& pair, bool chinese) {
+  return chinese ? pair.chinese : pair.english;
+}
 
 }  // namespace
 
@@ -43,14 +43,18 @@ const char* ParamMessageText(ParamMessage message, bool chinese) {
   return i < sizeof kMessages / sizeof kMessages[0] ? Pick(kMessages[i], chinese) : "";
 }
 
-const char* LinkStateText(bool connected) { return LinkStateText(connected, platform::IsChineseUi()); }
+const char* LinkStateText(bool connected) {
+  return LinkStateText(connected, platform::IsChineseUi());
+}
 
 const char* LinkStateText(bool connected, bool chinese) {
   if (connected) return "***";
   return chinese ? "打印机未连接" : "Printer link fail";
 }
 
-const char* StatusText(int number) { return StatusText(number, platform::IsChineseUi()); }
+const char* StatusText(int number) {
+  return StatusText(number, platform::IsChineseUi());
+}
 
 const char* StatusText(int number, bool chinese) {
   if (number < 0 || number >= static_cast<int>(sizeof kStatus / sizeof kStatus[0])) return "";

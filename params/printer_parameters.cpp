@@ -60,16 +60,25 @@ bool SendPairs(uint8_t payload[kParamPayloadBytes], size_t pairs, PrintJob& job)
 
 }  // namespace
 
-PrinterParameters& CurrentParameters() { return gParameters; }
-PrinterParameters* GetPrinterParameters() { return &gParameters; }
+PrinterParameters& CurrentParameters() {
+  return gParameters;
+}
+PrinterParameters* GetPrinterParameters() {
+  return &gParameters;
+}
 
 uint8_t PassIndexOf(uint32_t passes) {
   switch (passes) {
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 3;
-    case 8: return 4;
-    default: return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 6:
+      return 3;
+    case 8:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -90,8 +99,7 @@ void CopyParametersOut(const PrinterParameters& block, uint8_t dst[kParameterBlo
   std::memcpy(dst, block.raw, kParameterBlockBytes);
 }
 
-void LoadParametersKeepIdentity(PrinterParameters& block,
-                                const uint8_t src[kParameterBlockBytes]) {
+void LoadParametersKeepIdentity(PrinterParameters& block, const uint8_t src[kParameterBlockBytes]) {
   uint8_t next[kParameterBlockBytes];
   std::memcpy(next, src, kParameterBlockBytes);
   std::memcpy(next + kIdentityOffset, block.raw + kIdentityOffset, kIdentityBytes);
@@ -99,8 +107,8 @@ void LoadParametersKeepIdentity(PrinterParameters& block,
 }
 
 uint8_t SaveParametersByDifference(const PrinterParameters& block,
-                                   const uint8_t snapshot[kParameterBlockBytes],
-                                   uint32_t& outCount, PrintJob& job) {
+                                   const uint8_t snapshot[kParameterBlockBytes], uint32_t& outCount,
+                                   PrintJob& job) {
   // 63 whole words cover the 252 bytes exactly.
   if (std::memcmp(block.raw, snapshot, kParameterBlockBytes) == 0) return kSaveNoChange;
 

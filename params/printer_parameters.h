@@ -307,7 +307,9 @@ static_assert(sizeof(PrinterParameters) == kParameterBlockBytes);
 PrinterParameters& CurrentParameters();
 // The same block as a pointer.
 PrinterParameters* GetPrinterParameters();
-constexpr size_t ParameterBlockSize() { return kParameterBlockBytes; }
+constexpr size_t ParameterBlockSize() {
+  return kParameterBlockBytes;
+}
 
 // Pass index (0..4) of a pass count: 3 -> 1, 4 -> 2, 6 -> 3, 8 -> 4, any other -> 0.
 uint8_t PassIndexOf(uint32_t passes);
@@ -330,8 +332,8 @@ void LoadParametersKeepIdentity(PrinterParameters& block, const uint8_t src[kPar
 // commit was not acknowledged; after a failed write nothing more is sent). The block keeps the
 // edited values whatever the outcome.
 uint8_t SaveParametersByDifference(const PrinterParameters& block,
-                                   const uint8_t snapshot[kParameterBlockBytes],
-                                   uint32_t& outCount, PrintJob& job);
+                                   const uint8_t snapshot[kParameterBlockBytes], uint32_t& outCount,
+                                   PrintJob& job);
 
 // The 8-bit wrap-around sum of the second byte of each of `n` consecutive 2-byte pairs.
 uint8_t PairChecksum(const uint8_t* pairs, size_t n);

@@ -41,8 +41,7 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-ui::Answer Tell(const void* owner, const std::string& text,
-                ui::Buttons buttons = ui::Buttons::Ok) {
+ui::Answer Tell(const void* owner, const std::string& text, ui::Buttons buttons = ui::Buttons::Ok) {
   ui::MessageBoxRequest request;
   request.owner = owner;
   request.text = text;
@@ -174,7 +173,8 @@ bool ImportTableFile(const void* owner, size_t index, const std::string& path,
                         : Format("The file(%s) format is invalid!", shownPath.c_str()));
     return false;
   }
-  if (TableChecksum(image.data(), kTableFileBytes) != ReadU32(image.data() + kTableChecksumOffset)) {
+  if (TableChecksum(image.data(), kTableFileBytes) !=
+      ReadU32(image.data() + kTableChecksumOffset)) {
     Tell(owner, chinese ? Format("参数表(%s)数据不可识别.", shownPath.c_str())
                         : Format("The file(%s) data is invalid!", shownPath.c_str()));
     return false;
@@ -182,8 +182,8 @@ bool ImportTableFile(const void* owner, size_t index, const std::string& path,
   const uint32_t mask = ReadU32(image.data() + kTableMaskOffset);
   if (!(mask & (1u << index))) {
     Tell(owner, chinese ? Format("文件(%s)中找不到指定参数表(%zu)!", shownPath.c_str(), index)
-                        : Format("The file(%s) can't find the INDEX(%zu) table!",
-                                 shownPath.c_str(), index));
+                        : Format("The file(%s) can't find the INDEX(%zu) table!", shownPath.c_str(),
+                                 index));
     return false;
   }
   return ApplyBlock(owner, image.data() + TableOffset(index), block, job, refreshTitle);
@@ -230,9 +230,9 @@ bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& bl
   uint32_t mask = ReadU32(image.data() + kTableMaskOffset);
   const uint32_t bit = 1u << index;
   if (mask & bit) {
-    const std::string question =
-        platform::IsChineseUi() ? Format("参数表(%zu)已经存在,替换它?", index)
-                                : Format("Paper type(%zu) already exist, replace?", index);
+    const std::string question = platform::IsChineseUi()
+                                     ? Format("参数表(%zu)已经存在,替换它?", index)
+                                     : Format("Paper type(%zu) already exist, replace?", index);
     if (!Ask(owner, question)) return false;
   }
   mask |= bit;
@@ -258,9 +258,12 @@ bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& bl
   if (!chosen || chosen->empty()) return false;
 
   switch (TableFileKindOf(*chosen)) {
-    case TableFileKind::Text: return ImportTextFile(owner, *chosen, block, job, refreshTitle);
-    case TableFileKind::Data: return ImportDataFile(owner, *chosen, block, job, refreshTitle);
-    case TableFileKind::Table: break;
+    case TableFileKind::Text:
+      return ImportTextFile(owner, *chosen, block, job, refreshTitle);
+    case TableFileKind::Data:
+      return ImportDataFile(owner, *chosen, block, job, refreshTitle);
+    case TableFileKind::Table:
+      break;
   }
   return ImportTableFile(owner, index, *chosen, UpperCasePath(*chosen), block, job, refreshTitle);
 }

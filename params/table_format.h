@@ -59,7 +59,7 @@ std::string UpperCasePath(std::string_view path);
 // The bytes given by the hexadecimal digits behind the marker of a text file.
 struct TextTableBytes {
   bool markerFound = false;
-  size_t count = 0;                    // bytes decoded, also those beyond `bytes`
+  size_t count = 0;                     // bytes decoded, also those beyond `bytes`
   uint8_t bytes[kTextTableBytes] = {};  // the first of them
 };
 TextTableBytes DecodeTextTable(std::string_view text);

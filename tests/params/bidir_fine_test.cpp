@@ -54,7 +54,10 @@ TEST_F(BidirFine, SetterStoresPerResolutionAndInTheBlock) {
 TEST_F(BidirFine, AnUnwritableFileIsReportedButTheBlockIsSet) {
   // The settings folder's place is taken by a plain file, so nothing can be written.
   std::filesystem::create_directories(home_);
-  { std::FILE* f = std::fopen((home_ + "/config").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((home_ + "/config").c_str(), "w");
+    std::fclose(f);
+  }
   PrinterParameters block{};
   EXPECT_FALSE(SetBidirFine(block, 2, 5));
   EXPECT_EQ(block.bidirFine(), 5);

@@ -1,9 +1,9 @@
 // The shared message and status texts.
+#include "params/param_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "params/param_messages.h"
 
 namespace velmora {
 namespace {
@@ -16,7 +16,8 @@ TEST(ParamMessages, BothLanguages) {
   } cases[] = {
       {ParamMessage::ImportSuccess, "数据文件导入成功", "Parameter file import successful!"},
       {ParamMessage::SaveSuccess, "参数保存成功", "Parameter save successful!"},
-      {ParamMessage::NoChange, "参数未作修改, 不需要保存", "Needn't save, the parametre is the last!"},
+      {ParamMessage::NoChange, "参数未作修改, 不需要保存",
+       "Needn't save, the parametre is the last!"},
       {ParamMessage::SnapFail,
        "无法获取初始参数值\r\n(1)请检查电脑到USB连接线\r\n(2)请确认usb设备驱动是否安装成功",
        "Printer's Parameter snap fail\r\n(1)please check the usb cable.\r\n(2)Please check the usb "
@@ -38,7 +39,8 @@ TEST(ParamMessages, LinkState) {
 }
 
 TEST(ParamMessages, StatusTextsByNumber) {
-  const char* chinese[] = {"设备未连接", "设备连接", "保存数据失败", "保存数据成功", "未输入调整值"};
+  const char* chinese[] = {"设备未连接", "设备连接", "保存数据失败", "保存数据成功",
+                           "未输入调整值"};
   const char* english[] = {"UsbDevice link fail", "UsbDevice link ok", "Para.save fail",
                            "Para.save ok", "None data input"};
   for (int i = 0; i < 5; ++i) {

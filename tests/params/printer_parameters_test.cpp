@@ -1,4 +1,6 @@
 // Reading the block, its field layout and the values derived from it.
+#include "params/printer_parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "params/fake_printer.h"
-#include "params/printer_parameters.h"
 #include "pipeline/print_job.h"
 
 namespace velmora {
@@ -197,11 +198,11 @@ struct StartCase {
 TEST(StartPosition, MillimetresAboveTheBaseOffset) {
   const StartCase cases[] = {
       {0, 0, 0},
-      {128, 0, 0},      // a = 512 = b
-      {129, 0, 0},      // 4 * 254 + 3000 < 6000
-      {135, 0, 1},      // (540 - 512) * 254 + 3000 = 10112
-      {1000, 10, 143},  // (4000 - 612) * 254 + 3000 = 863552
-      {153, 10, 0},     // 612 = b
+      {128, 0, 0},           // a = 512 = b
+      {129, 0, 0},           // 4 * 254 + 3000 < 6000
+      {135, 0, 1},           // (540 - 512) * 254 + 3000 = 10112
+      {1000, 10, 143},       // (4000 - 612) * 254 + 3000 = 863552
+      {153, 10, 0},          // 612 = b
       {0xFFFF, 255, 10968},  // (262140 - 3062) * 254 + 3000 = 65808812
   };
   for (const StartCase& c : cases) {
@@ -294,12 +295,16 @@ struct FieldCase {
   std::function<uint32_t(const PrinterParameters&)> get;
 };
 
-#define FIELD(name, offset, width, setter) \
-  FieldCase { #name, offset, width, [](PrinterParameters& b, uint32_t v) { b.setter(static_cast<decltype(b.name())>(v)); }, \
-              [](const PrinterParameters& b) { return static_cast<uint32_t>(b.name()); } }
-#define INDEXED(name, index, offset, setter) \
-  FieldCase { #name "[" #index "]", offset, 1, [](PrinterParameters& b, uint32_t v) { b.setter(index, static_cast<uint8_t>(v)); }, \
-              [](const PrinterParameters& b) { return static_cast<uint32_t>(b.name(index)); } }
+#define FIELD(name, offset, width, setter)                                                                      \
+  FieldCase {                                                                                                   \
+#name, offset, width, [](PrinterParameters& b, uint32_t v) { b.setter(static_cast<decltype(b.name())>(v)); }, \
+              [](const PrinterParameters& b) { return static_cast<uint32_t>(b.name()); } \
+  }
+#define INDEXED(name, index, offset, setter)                                                                           \
+  FieldCase {                                                                                                          \
+#name "[" #index "]", offset, 1, [](PrinterParameters& b, uint32_t v) { b.setter(index, static_cast<uint8_t>(v)); }, \
+              [](const PrinterParameters& b) { return static_cast<uint32_t>(b.name(index)); } \
+  }
 
 TEST(Layout, EveryFieldSitsAtItsOffset) {
   const FieldCase fields[] = {

@@ -18,7 +18,8 @@ using test::FakePrinter;
 class SaveByDifference : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (size_t i = 0; i < kParameterBlockBytes; ++i) original_.raw[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < kParameterBlockBytes; ++i)
+      original_.raw[i] = static_cast<uint8_t>(i * 7 + 3);
     printer_.Load(original_);
     job_ = new PrintJob;
     ClearJob(*job_);
@@ -70,7 +71,9 @@ struct SplitCase {
   std::vector<size_t> pairsPerPayload;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SaveSplit : public SaveByDifference, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -111,14 +114,17 @@ std::vector<size_t> Range(size_t first, size_t n, size_t step) {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveSplit,
-    ::testing::Values(SplitCase{"FirstAndLastOffset", {0, 251}, {2}},
-                      SplitCase{"TwentyFive", Range(3, 25, 9), {25}},
-                      SplitCase{"TwentySix", Range(2, 26, 9), {25, 1}},
-                      SplitCase{"FiftyOne", Range(0, 51, 4), {25, 25, 1}},
-                      SplitCase{"AllBytes", Range(0, 252, 1), {25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 2}}),
-    [](const ::testing::TestParamInfo<SplitCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveSplit,
+                         ::testing::Values(SplitCase{"FirstAndLastOffset", {0, 251}, {2}},
+                                           SplitCase{"TwentyFive", Range(3, 25, 9), {25}},
+                                           SplitCase{"TwentySix", Range(2, 26, 9), {25, 1}},
+                                           SplitCase{"FiftyOne", Range(0, 51, 4), {25, 25, 1}},
+                                           SplitCase{"AllBytes",
+                                                     Range(0, 252, 1),
+                                                     {25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 2}}),
+                         [](const ::testing::TestParamInfo<SplitCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(SaveByDifference, FailedWriteStopsAndSkipsTheCommit) {
   for (size_t offset : Range(0, 60, 4)) Change(offset);

@@ -118,7 +118,8 @@ TEST_F(TableExport, AFileOfAnotherSizeStartsEmpty) {
     SCOPED_TRACE(size);
     const std::string path = TablePath("odd.lsd");
     // Tables 2 and 6 present, as far as the file goes.
-    std::vector<uint8_t> bytes = TableImage({{2, test::PatternBlock(8)}, {6, test::PatternBlock(9)}});
+    std::vector<uint8_t> bytes =
+        TableImage({{2, test::PatternBlock(8)}, {6, test::PatternBlock(9)}});
     bytes.resize(size, 0x5A);
     WriteWholeFile(path, bytes);
     ui_.ClearRecords();
@@ -160,9 +161,10 @@ TEST_F(TableExport, WithoutThePrinterShowsTheSnapFailText) {
   printer_.FailCommand(1);
   EXPECT_FALSE(ExportParameterTable(nullptr, 0, block_, *job_));
   EXPECT_TRUE(ui_.SaveRequests().empty());
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "Printer's Parameter snap fail\r\n(1)please check the usb cable.\r\n"
-                                "(2)Please check the usb device driver"});
+  EXPECT_EQ(
+      MessageTexts(),
+      std::vector<std::string>{"Printer's Parameter snap fail\r\n(1)please check the usb cable.\r\n"
+                               "(2)Please check the usb device driver"});
 }
 
 TEST_F(TableExport, AnUnwritablePathFailsSilently) {
@@ -183,7 +185,8 @@ TEST_F(TableExport, AShortWriteKeepsTheOldFile) {
   const auto before = TableImage({{1, test::PatternBlock(11)}, {2, test::PatternBlock(12)}});
   WriteWholeFile(path, before);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
   rlimit limit{};

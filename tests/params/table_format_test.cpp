@@ -1,9 +1,9 @@
 // The pure parts of the table formats.
+#include "params/table_format.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "params/table_format.h"
 
 namespace velmora {
 namespace {
@@ -17,7 +17,7 @@ TEST(TableChecksum, SumsAllWordsButTheLast) {
   b[13] = 1;
   EXPECT_EQ(TableChecksum(b.data(), 16), 2u);  // 1 + 2 + 0xFFFFFFFF wraps to 2
   EXPECT_EQ(TableChecksum(b.data(), 12), 3u);
-  EXPECT_EQ(TableChecksum(b.data(), 8), 1u);   // the first word
+  EXPECT_EQ(TableChecksum(b.data(), 8), 1u);  // the first word
   EXPECT_EQ(TableChecksum(b.data(), 4), 0u);
   EXPECT_EQ(TableChecksum(b.data(), 0), 0u);
   EXPECT_EQ(TableChecksum(b.data(), 15), 3u);  // three whole words

@@ -25,11 +25,21 @@ std::string HexText(const std::vector<uint8_t>& bytes, Layout layout) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char hi = digits[bytes[i] >> 4], lo = digits[bytes[i] & 15];
     switch (layout) {
-      case Layout::Spaced: text += std::string{hi, lo, ' '}; break;
-      case Layout::Lines: text += std::string{hi, lo} + (i % 16 == 15 ? "\r\n" : ""); break;
-      case Layout::Commas: text += std::string{hi, lo, ','}; break;
-      case Layout::SplitPairs: text += std::string{hi, '\n', lo}; break;
-      default: text += std::string{hi, lo}; break;
+      case Layout::Spaced:
+        text += std::string{hi, lo, ' '};
+        break;
+      case Layout::Lines:
+        text += std::string{hi, lo} + (i % 16 == 15 ? "\r\n" : "");
+        break;
+      case Layout::Commas:
+        text += std::string{hi, lo, ','};
+        break;
+      case Layout::SplitPairs:
+        text += std::string{hi, '\n', lo};
+        break;
+      default:
+        text += std::string{hi, lo};
+        break;
     }
   }
   return text;
@@ -231,7 +241,8 @@ TEST_F(TableImport, BrokenTableFilesAreRejectedWithTheirMessage) {
       ui_.ClearRecords();
       EXPECT_FALSE(Import(path));
       const std::string upper = UpperCasePath(path);
-      EXPECT_EQ(MessageTexts(), std::vector<std::string>{WithPath(chinese ? c.chinese : c.english, upper)});
+      EXPECT_EQ(MessageTexts(),
+                std::vector<std::string>{WithPath(chinese ? c.chinese : c.english, upper)});
       EXPECT_EQ(ui_.Messages().at(0).caption, "TIP");
       ExpectNotLoaded();
     }
@@ -352,15 +363,21 @@ TEST_F(TableImport, TextFileChecks) {
       {"odd digit left over",
        "@Printer info@" + HexText(std::vector<uint8_t>(254, 0), Layout::Plain) + "7",
        {"文件数据大小(251)与参数表大小(252)不符, 请注意检查"}},
-      {"nothing behind the marker", "@Printer info@\r\n", {"文件数据大小(-3)与参数表大小(252)不符, 请注意检查"}},
-      {"checksum", "@Printer info@" + HexText(TextTableBytesOf(fileBlock_, 5, 1), Layout::Plain),
+      {"nothing behind the marker",
+       "@Printer info@\r\n",
+       {"文件数据大小(-3)与参数表大小(252)不符, 请注意检查"}},
+      {"checksum",
+       "@Printer info@" + HexText(TextTableBytesOf(fileBlock_, 5, 1), Layout::Plain),
        {"The file(" + shownPath + ") data is invalid!"}},
       {"marker beyond the first 1024 bytes",
-       std::string(1020, ' ') + "@Printer info@" + HexText(TextTableBytesOf(fileBlock_, 5), Layout::Plain),
+       std::string(1020, ' ') + "@Printer info@" +
+           HexText(TextTableBytesOf(fileBlock_, 5), Layout::Plain),
        {}},
       {"digits beyond the first 1024 bytes",
-       std::string(600, ' ') + "@Printer info@" + HexText(TextTableBytesOf(fileBlock_, 5), Layout::Plain),
-       {"文件数据大小(" + std::to_string((1024 - 614) / 2 - 3) + ")与参数表大小(252)不符, 请注意检查"}},
+       std::string(600, ' ') + "@Printer info@" +
+           HexText(TextTableBytesOf(fileBlock_, 5), Layout::Plain),
+       {"文件数据大小(" + std::to_string((1024 - 614) / 2 - 3) +
+        ")与参数表大小(252)不符, 请注意检查"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,10 +410,11 @@ TEST_F(TableImport, FileKindByExtension) {
     bool isText;  // else a data file
     bool loads;   // else taken as a table file, which fails the size check
   } cases[] = {
-      {"lower.txt", true, true},       {"UPPER.TXT", true, true},    {"Mixed.TxT", true, true},
-      {"my.folder/in.txt", true, true}, {"file.txt.bak", true, false}, {"a.b.txt", true, false},
-      {"lower.dat", false, true},      {"my.folder/in.DAT", false, true},
-      {"file.dat.old", false, false},  {"noextension", false, false},
+      {"lower.txt", true, true},      {"UPPER.TXT", true, true},
+      {"Mixed.TxT", true, true},      {"my.folder/in.txt", true, true},
+      {"file.txt.bak", true, false},  {"a.b.txt", true, false},
+      {"lower.dat", false, true},     {"my.folder/in.DAT", false, true},
+      {"file.dat.old", false, false}, {"noextension", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

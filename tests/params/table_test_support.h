@@ -31,7 +31,8 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -103,7 +104,9 @@ class TableFileTest : public ::testing::Test {
   static void UseEnglish() { setenv("LC_ALL", "C", 1); }
   static void UseChinese() { setenv("LC_ALL", "zh_CN.UTF-8", 1); }
 
-  std::string TablePath(const std::string& name) const { return platform::TableFolder() + "/" + name; }
+  std::string TablePath(const std::string& name) const {
+    return platform::TableFolder() + "/" + name;
+  }
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
