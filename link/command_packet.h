@@ -100,8 +100,9 @@ bool Reconnect(PrintJob& job);
 bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet);
 
 // Fills the job's command area with `command` and sets cmdReplyState to 1 (waiting to be sent);
-// an unknown command is only logged. Job thread (while no command of it is in progress).
-void BuildJobCommand(uint8_t command, PrintJob& job);
+// an unknown command is only logged (false, cmdReplyState unchanged). Job thread (while no
+// command of it is in progress).
+bool BuildJobCommand(uint8_t command, PrintJob& job);
 
 // Hands job-control command `command` to the transmit thread and waits (100 ms polls) for its
 // outcome. False at once when the transmit thread does not run; false when the exchange failed,

@@ -40,6 +40,16 @@ struct PendingCommand {
   bool fromJobThread = false;
 };
 
+// True once LinkStop has asked the transmit thread to end (jobClosing set and txRunning cleared).
+// Every wait of the thread watches it, so the thread ends without being killed. Any thread.
+inline bool LinkStopRequested(const PrintJob& job) {
+  return job.jobClosing == 1 && job.txRunning == 0;
+}
+
+// Sleeps `ms` milliseconds in steps of at most 100 ms; returns false as soon as
+// LinkStopRequested. Transmit thread.
+bool WaitUnlessStopped(const PrintJob& job, uint32_t ms);
+
 // Opens the device if needed and starts the transmit thread at the highest priority granted; a
 // running thread is kept. False (error 31 when the device does not open). Job or GUI thread.
 bool LinkStart(PrintJob& job);
