@@ -1,0 +1,137 @@
+// Shared set-up of the link tests: a temporary home folder with an open job log, a virtual clock,
+// a scripted user interface, a fresh job record and the scripted printer behind the in-process
+// USB backend.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/inprocess_device.h"
+#include "link/log.h"
+#include "link/usb_transport.h"
+#include "params/printer_parameters.h"
+#include "platform/clock.h"
+#include "transmit/fake_usb_printer.h"
+#include "ui/scripted_ui.h"
+
+namespace velmora::test {
+
+class ScopedEnvVar {
+ public:
+  ScopedEnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvVar() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvVar(const ScopedEnvVar&) = delete;
+  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline std::string MakeTempHome() {
+  std::string path = (std::filesystem::temp_directory_path() / "velmora-link-XXXXXX").string();
+  if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return path;
+}
+
+class LinkFixture : public ::testing::Test {
+ protected:
+  LinkFixture()
+      : home_(MakeTempHome()),
+        homeVar_("VELMORA_HOME", home_),
+        lcAll_("LC_ALL", "C"),
+        clock_(20),
+        scopedClock_(clock_),
+        backend_(printer_),
+        scopedBackend_(backend_),
+        job_(std::make_unique<PrintJob>()) {
+    ClearJob(*job_);
+    std::memset(GetPrinterParameters()->raw, 0, kParameterBlockBytes);
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(OpenJobLog(*job_), 0);
+    SetUsbIds(*job_);
+  }
+
+  ~LinkFixture() override {
+    ClosePrinterDevice(*job_);
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  // The lines of the job log written so far (after the version line).
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(job_->logPath, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+      if (first) {
+        first = false;
+        continue;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Number of log lines that contain `text`.
+  size_t CountLog(const std::string& text) const {
+    size_t n = 0;
+    for (const std::string& line : LogLines()) {
+      if (line.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  }
+
+  std::string LogText() const {
+    std::ifstream in(job_->logPath, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Polls `done` through the virtual clock (100 ms a try) for at most `virtualMs`.
+  template <typename Pred>
+  bool WaitFor(Pred done, uint32_t virtualMs = 600000) {
+    for (uint32_t waited = 0; waited <= virtualMs; waited += 100) {
+      if (done()) return true;
+      platform::SleepMs(100);
+    }
+    return done();
+  }
+
+  bool OpenDevice() { return OpenPrinterDevice(*job_); }
+
+  std::string home_;
+  ScopedEnvVar homeVar_;
+  ScopedEnvVar lcAll_;
+  platform::VirtualClock clock_;
+  platform::ScopedClock scopedClock_;
+  ui::ScriptedUi ui_;
+  FakeUsbPrinter printer_;
+  InProcessBackend backend_;
+  ScopedUsbBackend scopedBackend_;
+  std::unique_ptr<PrintJob> job_;
+};
+
+}  // namespace velmora::test
