@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"StatusZero", WithData(ReplyWords({8, 0, 0, 0}), 16, 1), true},
         RefusalCase{"ShortData", WithData(ReplyWords({8, 1, 0, 0}), 10, 1), true},
         RefusalCase{"NoReply", {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ParamCommands, AFailedExchangeClosesAndTheNextCallReopens) {
   printer_.SetResponder([](const HostMessage&, FakeUsbPrinter&) {});
@@ -132,7 +132,7 @@ TEST_F(WaveCommands, HundredBytesAreCutToSixty) {
 TEST_F(WaveCommands, ShortDataLeavesTheRestZero) {
   std::array<uint8_t, 5> data = {9, 8, 7, 6, 5};
   ASSERT_TRUE(SendWaveCommand(*job_, 4, data.data(), 5, nullptr, 0));
-  const std::vector<uint8_t>& packet = printer_.Messages().at(0).bytes;
+  const std::vector<uint8_t> packet = printer_.Messages().at(0).bytes;
   EXPECT_TRUE(std::equal(data.begin(), data.end(), packet.begin() + 4));
   for (size_t i = 9; i < packet.size(); ++i) EXPECT_EQ(packet[i], 0) << i;
 }

@@ -167,6 +167,12 @@ std::optional<std::vector<uint8_t>> FakeUsbPrinter::BulkRead(uint32_t pipe, size
 void CooperativePrinter::operator()(const HostMessage& command, FakeUsbPrinter& printer) const {
   const uint16_t kind = command.Kind();
   switch (kind) {
+    case 1: {  // parameter command: the reply names the code; a read carries a zero block
+      std::vector<uint8_t> reply = ReplyWords({command.Word(2), 1, 0, 0});
+      if (command.Word(2) == 8) reply.resize(8 + 252, 0);
+      printer.QueueReply(reply);
+      break;
+    }
     case 12:  // buffer query: running, room at byte 8
       printer.QueueReply(ReplyWords({12, 1, 4, 0, static_cast<uint16_t>(room),
                                      static_cast<uint16_t>(room >> 16)}));
