@@ -1,10 +1,7 @@
 // Job-control packets and their hand-over to the transmit thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "link/command_packet.h"
 #include "link/le_bytes.h"
@@ -137,35 +134,6 @@ TEST_F(JobCommands, CommandsWithoutPayloadAndUnknownNumbers) {
   EXPECT_EQ(CountLog("未知命令... "), 7u);
 }
 
-// Plays the transmit side of SendCommand: once the command waits, waits `delayMs` of virtual
-// time (advanced by the job thread's polls) and then acts.
-class FakeTransmitter {
- public:
-  template <typename Action>
-  FakeTransmitter(PrintJob& job, uint32_t delayMs, Action action)
-      : thread_([this, &job, delayMs, action] {
-          const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (job.cmdReplyState != kCmdWaiting && !quit_) {
-            if (std::chrono::steady_clock::now() > realLimit) return;
-            std::this_thread::yield();
-          }
-          const uint32_t start = platform::TickMs();
-          while (platform::TickMs() - start < delayMs && !quit_) {
-            if (std::chrono::steady_clock::now() > realLimit) return;
-            std::this_thread::yield();
-          }
-          if (!quit_) action(job);
-        }) {}
-  ~FakeTransmitter() {
-    quit_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> quit_{false};
-  std::thread thread_;
-};
-
 TEST_F(JobCommands, SendCommandWithTheThreadStoppedTouchesNothing) {
   std::memset(job_->cmdArea, 0xA5, sizeof job_->cmdArea);
   job_->cmdReplyState = kCmdAcknowledged;
@@ -179,10 +147,8 @@ TEST_F(JobCommands, SendCommandWithTheThreadStoppedTouchesNothing) {
 TEST_F(JobCommands, AcknowledgedAfterSevenSecondsWithTwoWaitingNotices) {
   job_->txRunning = 1;
   bool result = false;
-  {
-    FakeTransmitter tx(*job_, 7000, [](PrintJob& j) { j.cmdReplyState = kCmdAcknowledged; });
-    result = SendCommand(5, *job_);
-  }
+  clock_.After(7000, [this] { job_->cmdReplyState = kCmdAcknowledged; });
+  result = SendCommand(5, *job_);
   EXPECT_TRUE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
   EXPECT_EQ(CountLog("Cmm5 reply Waitting..."), 2u);
@@ -191,10 +157,8 @@ TEST_F(JobCommands, AcknowledgedAfterSevenSecondsWithTwoWaitingNotices) {
 TEST_F(JobCommands, FailedExchangeIsReported) {
   job_->txRunning = 1;
   bool result = true;
-  {
-    FakeTransmitter tx(*job_, 300, [](PrintJob& j) { j.cmdReplyState = kCmdFailed; });
-    result = SendCommand(3, *job_);
-  }
+  clock_.After(300, [this] { job_->cmdReplyState = kCmdFailed; });
+  result = SendCommand(3, *job_);
   EXPECT_FALSE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
   EXPECT_EQ(CountLog("指令(3)执行失败"), 1u);
@@ -203,10 +167,8 @@ TEST_F(JobCommands, FailedExchangeIsReported) {
 TEST_F(JobCommands, PrinterCancelEndsTheWait) {
   job_->txRunning = 1;
   bool result = true;
-  {
-    FakeTransmitter tx(*job_, 500, [](PrintJob& j) { j.printerCancel = 1; });
-    result = SendCommand(3, *job_);
-  }
+  clock_.After(500, [this] { job_->printerCancel = 1; });
+  result = SendCommand(3, *job_);
   EXPECT_FALSE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
   EXPECT_EQ(CountLog("Cmm(3) Quit:1-0-0-1"), 1u);
@@ -224,23 +186,19 @@ TEST_F(JobCommands, OtherCommandsStillWaitWhileAPcCancelIsPending) {
   job_->txRunning = 1;
   job_->hostCancel = 1;
   bool result = false;
-  {
-    FakeTransmitter tx(*job_, 1000, [](PrintJob& j) { j.cmdReplyState = kCmdAcknowledged; });
-    result = SendCommand(5, *job_);
-  }
+  clock_.After(1000, [this] { job_->cmdReplyState = kCmdAcknowledged; });
+  result = SendCommand(5, *job_);
   EXPECT_TRUE(result);
 }
 
 TEST_F(JobCommands, ATransmitThreadThatEndsMeanwhileEndsTheWait) {
   job_->txRunning = 1;
   bool result = true;
-  {
-    FakeTransmitter tx(*job_, 400, [](PrintJob& j) {
-      j.txFailed = 1;
-      j.txRunning = 0;
-    });
-    result = SendCommand(5, *job_);
-  }
+  clock_.After(400, [this] {
+    job_->txFailed = 1;
+    job_->txRunning = 0;
+  });
+  result = SendCommand(5, *job_);
   EXPECT_FALSE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
   EXPECT_EQ(CountLog("Cmm(5) Quit:0-0-1-0"), 1u);

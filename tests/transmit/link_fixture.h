@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,6 +46,48 @@ class ScopedEnvVar {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The virtual clock with scheduled actions: an action runs on the first thread whose sleep ends
+// at or after its virtual time, so a test can make "the other side" act at an exact moment.
+class ScriptedClock final : public platform::ClockSource {
+ public:
+  explicit ScriptedClock(uint32_t realMicrosPerSleep) : inner_(realMicrosPerSleep) {}
+  uint32_t TickMs() override { return inner_.TickMs(); }
+  platform::LocalTime Now() override { return inner_.Now(); }
+  void SleepMs(uint32_t ms) override {
+    inner_.SleepMs(ms);
+    RunDue();
+  }
+  uint64_t SleptMs() const { return inner_.SleptMs(); }
+
+  // Runs `action` once `ms` milliseconds of virtual time have passed from now.
+  void After(uint32_t ms, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    actions_.push_back({inner_.TickMs() + ms, std::move(action)});
+  }
+
+ private:
+  void RunDue() {
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard lock(mutex_);
+      const uint32_t now = inner_.TickMs();
+      for (auto it = actions_.begin(); it != actions_.end();) {
+        if (static_cast<int32_t>(now - it->first) >= 0) {
+          due.push_back(std::move(it->second));
+          it = actions_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto& action : due) action();
+  }
+
+  platform::VirtualClock inner_;
+  std::mutex mutex_;
+  std::vector<std::pair<uint32_t, std::function<void()>>> actions_;
 };
 
 inline std::string MakeTempHome() {
@@ -125,7 +169,7 @@ class LinkFixture : public ::testing::Test {
   std::string home_;
   ScopedEnvVar homeVar_;
   ScopedEnvVar lcAll_;
-  platform::VirtualClock clock_;
+  ScriptedClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;
   FakeUsbPrinter printer_;
