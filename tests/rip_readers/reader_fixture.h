@@ -154,7 +154,11 @@ class ReaderFixture : public ::testing::Test {
     std::vector<std::string> names;
     const std::string folder = home_ + "/state/Q7Debug";
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      // Only the job logs; the translation file shares the folder.
+      if (name.size() > 4 && name[0] == 'Y' && name.ends_with(".txt")) names.push_back(e.path().string());
+    }
     // "Y..._hhmm.txt" comes first, then "(1)", "(2)", ... in number order.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
       return a.size() != b.size() ? a.size() < b.size() : a < b;

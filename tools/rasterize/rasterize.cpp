@@ -59,8 +59,8 @@ uint32_t StoredLineBytes(const Options& options, uint32_t width) {
   switch (options.kind) {
     case FileKind::Wasatch:
       return static_cast<uint32_t>((bits + 63) / 64 * 8);
-    case FileKind::Zyk:
-      return static_cast<uint32_t>((bits + 31) / 32 * 4);
+    case FileKind::Zyk:  // two 1-bit lines of whole 32-pixel words
+      return static_cast<uint32_t>((uint64_t(width) + 31) / 32 * 8);
     default:
       return options.storedLineBytes ? options.storedLineBytes
                                      : static_cast<uint32_t>((bits + 31) / 32 * 4);
