@@ -54,6 +54,9 @@ bool IsFirstRow(uint8_t row);
 // The colour code plane 0..3 looks for in head A's colour sequence (3, 0, 1, 2). Any thread.
 uint8_t PlaneColourCode(uint8_t plane);
 
+// Rows of the feathered band for a feathering level: 0..100 -> 0..200, 101..255 -> 201..355.
+uint16_t FeatherRowsFor(uint8_t featherLevel);
+
 // featherRows from featherLevel (0..100 -> 0..200, 101..255 -> 201..355), the feathering table and
 // the random tables randomHalf / randomEighth. Thread of the print base setup.
 void FeatherSetup(PrintJob& job);

@@ -1,0 +1,92 @@
+// Internal interface of the head-data sweep: the plane layout that the mapping step derives from
+// the job, and the sweep that decodes pass-buffer rows and writes whole head-data columns.
+//
+// The sweep walks the head data column by column in tiles. For every plane it decodes the rows of
+// its nozzles a little ahead of the columns being written into a small per-plane ring (one byte
+// per nozzle and pixel, nozzle-major), then assembles each 16-byte group of 16 columns at a time
+// from the ring and ORs it into the staging buffer. The staging buffer is thus written in
+// sequence, each column once, while the decoded pixels stay in cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pipeline/print_job.h"
+
+namespace velmora::head_data {
+
+// Rows of head A that print a colour pair, by lane: first row and second row.
+constexpr uint8_t kFirstRowOfLane[4] = {0, 5, 1, 4};
+constexpr uint8_t kSecondRowOfLane[4] = {7, 2, 6, 3};
+// Rows of head B in lane-group order (bit i of whiteMask enables kLaneGroupRow[i]).
+constexpr uint8_t kLaneGroupRow[8] = {0, 7, 5, 2, 1, 6, 4, 3};
+
+// One nozzle row that prints a plane.
+struct RowPlacement {
+  uint8_t row = 0;        // 0..7
+  uint8_t lane = 0;       // 0..3
+  bool headB = false;
+  bool first = false;     // first row of its pair (bits 0-3 of the lane byte)
+  bool fires = true;      // white rows: enabled by whiteMask (colour bars always fire)
+  int32_t offset = 0;     // head-data column of the row's first pixel in print order
+};
+
+// Bar of a plane: print-order pixel range and the ring bits it sets.
+struct BarSegment {
+  int64_t begin = 0;
+  int64_t end = 0;
+  uint8_t bits = 0;
+};
+
+// Everything the sweep needs about one plane in one pass.
+struct PlaneLayout {
+  bool print = false;
+  uint8_t plane = 0;
+  uint8_t rowCount = 0;             // 2 for colours, 8 for white
+  RowPlacement rows[8];             // colours: [0] first row, [1] second row
+  uint8_t* source = nullptr;        // row of nozzle 0 in the pass buffer
+  size_t nozzleStride = 0;          // bytes from one nozzle's row to the next (P x rowStride)
+  uint32_t sourceNozzles = 0;       // nozzles whose rows lie inside the pass buffer
+  BarSegment bars[4];
+  uint8_t barCount = 0;
+};
+
+// The parts of a plane's pass that a sweep places.
+struct SweepParts {
+  bool bars = false;
+  bool mainBand = false;
+  bool featherBand = false;
+};
+
+// Fills `layout` for plane `plane` of the pass described by `job` (reverse, offsets, colour
+// sequence, whiteMask, doubleHead, colourBarBytes) with its rows taken from `source`. Returns
+// false when the plane is not printed.
+bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout);
+
+// Pixels per ring row (a power of two), and the ring row with a copy of its first 16 bytes after
+// its end so that 16 pixels can be loaded across the wrap.
+constexpr uint32_t kRingPixels = 2048;
+constexpr uint32_t kRingRowBytes = kRingPixels + 16;
+// Largest column spread between the rows of one plane that the ring can hold.
+constexpr int32_t kMaxRowSpread = 1800;
+
+// Working memory of the sweep, one for the process (one sweep runs at a time).
+struct SweepWorkspace {
+  alignas(64) uint8_t ring[5][400][kRingRowBytes];
+  uint8_t smallDropCounter[5][400];
+  uint8_t largeDropCounter[5][400];
+};
+SweepWorkspace& Workspace();
+
+// Runs the sweep over `count` planes. Pass-building thread; one sweep at a time.
+void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
+
+// The sweep as compiled for processors with and without the bit-deposit instructions.
+void SweepBmi2(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
+void SweepGeneric(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
+
+// Feathering table rows as bit strings of 10F + 64 bits (bit x = T[band][row][x mod 10F]).
+const uint64_t* FeatherRowBits(uint32_t band, uint32_t bandRow);
+uint32_t FeatherPeriod();  // 10F of the last setup (0 without feathering)
+
+}  // namespace velmora::head_data
