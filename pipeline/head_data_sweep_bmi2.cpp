@@ -2,6 +2,8 @@
 #if defined(__x86_64__) && defined(__BMI2__)
 #include <immintrin.h>
 
+#include <cstdint>
+
 #define SWEEP_ENTRY SweepBmi2
 namespace velmora::head_data {
 namespace {

@@ -76,7 +76,7 @@ bool FeedGeometry(PrintJob& job) {
     Log(job, "步进计量输入值异常:%d-%d", job.yResolution, job.feedCalibration);
     return false;
   }
-  job.stepsPerLine = 51200.0 / (double{job.yResolution} * job.feedCalibration) * 253.99999187200024;
+  job.stepsPerLine = 51200.0 / (static_cast<double>(job.yResolution) * job.feedCalibration) * 253.99999187200024;
 
   const double spanSteps = job.stepsPerLine * nominal;
   const auto spanLow = static_cast<uint16_t>(static_cast<int64_t>(spanSteps));
