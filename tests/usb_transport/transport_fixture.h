@@ -47,7 +47,9 @@ inline std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>
   PutWord(packet, 7, kKindShortFrames);
   PutWord(packet, 8, position);
   PutWord(packet, 11, claimedWords);
-  std::memcpy(packet.data() + kPacketDataOffset, data.data(), std::min(data.size(), packet.size() - kPacketDataOffset));
+  if (!data.empty()) {
+    std::memcpy(packet.data() + kPacketDataOffset, data.data(), std::min(data.size(), packet.size() - kPacketDataOffset));
+  }
   return packet;
 }
 inline std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>& data) {
@@ -91,7 +93,7 @@ class ScriptedDevice final : public UsbDevice {
     state_->reads.pop_front();
     if (!next) return state_->readError;
     if (next->size() > capacity) return EOVERFLOW;
-    std::memcpy(buffer, next->data(), next->size());
+    if (!next->empty()) std::memcpy(buffer, next->data(), next->size());
     received = next->size();
     return 0;
   }
