@@ -6,7 +6,10 @@
 namespace velmora::ui {
 
 ScriptedUi::ScriptedUi(bool install) : installed_(install) {
-  if (installed_) SetUi(this);
+  if (installed_) {
+    previous_ = &Ui();
+    SetUi(this);
+  }
 }
 
 ScriptedUi::~ScriptedUi() {
@@ -17,7 +20,7 @@ ScriptedUi::~ScriptedUi() {
     changed_.notify_all();
     changed_.wait(lock, [this] { return inside_ == 0; });
   }
-  if (installed_) SetUi(nullptr);
+  if (installed_) SetUi(previous_);
 }
 
 Answer ScriptedUi::ScriptedAnswerLocked(const MessageBoxRequest& request) {

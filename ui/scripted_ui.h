@@ -1,7 +1,7 @@
 // User-interface services for tests: records every request and answers from a script.
 //
 // Typical use:
-//   ui::ScriptedUi ui;                    // installs itself; the destructor restores the console
+//   ui::ScriptedUi ui;                    // installs itself; the destructor restores the previous
 //   ui.QueueAnswer(ui::Answer::No);       // the next message box answers No
 //   ui.QueueOpenFile("/tmp/x.lsd");       // the next open-file chooser returns this path
 //   ... run the code under test ...
@@ -38,8 +38,8 @@ namespace velmora::ui {
 
 class ScriptedUi final : public UiServices {
  public:
-  // With install = true (the default) the object installs itself with SetUi and restores the
-  // console implementation when destroyed.
+  // With install = true (the default) the object installs itself with SetUi and, when destroyed,
+  // reinstalls the services that were in use before it.
   explicit ScriptedUi(bool install = true);
   // Releases every held box (each answers the default answer) and waits until no thread is
   // inside ShowMessage any more.
@@ -94,6 +94,7 @@ class ScriptedUi final : public UiServices {
   Answer ScriptedAnswerLocked(const MessageBoxRequest& request);
 
   const bool installed_;
+  UiServices* previous_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Answer> answers_;

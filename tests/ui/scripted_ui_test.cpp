@@ -36,6 +36,18 @@ TEST(ScriptedUi, InstallsItselfAndRestoresTheConsole) {
   }
 }
 
+TEST(ScriptedUi, NestedInstancesRestoreTheOuterOne) {
+  ScriptedUi outer;
+  {
+    ScriptedUi inner;
+    Ui().ShowMessage(Box("inner"));
+    EXPECT_EQ(inner.MessageCount(), 1u);
+  }
+  EXPECT_EQ(&Ui(), &outer);
+  Ui().ShowMessage(Box("outer"));
+  EXPECT_EQ(outer.MessageCount(), 1u);
+}
+
 TEST(ScriptedUi, AnswersFromTheQueueThenTheResponderThenTheDefault) {
   ScriptedUi ui;
   ui.QueueAnswer(Answer::No);
