@@ -1,0 +1,72 @@
+// The job dispatcher: link, job log, title line and the reader of the file's RIP.
+#include <cstring>
+
+#include "link/log.h"
+#include "pipeline/job_lifecycle.h"
+#include "pipeline/job_link.h"
+#include "pipeline/rip_readers.h"
+
+namespace velmora {
+
+namespace {
+
+void CopyText(char* to, size_t size, const char* text) {
+  std::strncpy(to, text, size - 1);
+  to[size - 1] = '\0';
+}
+
+struct ReaderEntry {
+  const char* copiesTitle;  // filePath, copy number, copies
+  const char* lengthTitle;  // filePath, length in mm
+  uint32_t (*read)(PrintJob&);
+};
+
+const ReaderEntry& ReaderFor(uint8_t ripKind) {
+  static const ReaderEntry kWasatch{"Wt作业:%s\r\ncopys:%d/%d", "Wt作业:%s\r\n%dmm", ReadWasatch};
+  static const ReaderEntry kPhotoPrint{"PP作业:%s\r\ncopys:%d/%d", "PP作业:%s\r\n%dmm", ReadPhotoPrint};
+  static const ReaderEntry kAicolor{"AICOLOR 作业:%s\r\ncopys:%d/%d", "AICOLOR 作业:%s\r\n%dmm", ReadAicolor};
+  static const ReaderEntry kParvex{"Px作业:%s\r\ncopys:%d/%d", "Px作业:%s\r\n%dmm", ReadParvex};
+  switch (ripKind) {
+    case 0: return kWasatch;
+    case 1: return kPhotoPrint;
+    case 2: return kAicolor;
+    default: return kParvex;
+  }
+}
+
+}  // namespace
+
+uint32_t RunPrintFile(PrintJob& job) {
+  job.swathLimit = 0xFFFFFFFF;
+  CopyText(job.usbPid, sizeof job.usbPid, "pid_4852");
+  CopyText(job.usbVid, sizeof job.usbVid, "vid_1201");
+  job.fileJob = 1;
+  job.patternJob = 0;
+  job.linesTaken = 0;
+  job.copyIndex = 0;
+  job.printedLines = 0;
+  job.copiesPrinted = 0;
+  job.printedLinesInCopy = 0;
+
+  JobLink* link = ActiveLink();
+  if (link == nullptr || link->LinkStart(job) == 0) return 1;
+  OpenJobLog(job);
+
+  // The translated temporary file is always a PhotoPrint raster file.
+  if (job.translatedInput == 1) job.ripKind = 1;
+
+  job.filePath[sizeof job.filePath - 1] = '\0';
+  const ReaderEntry& reader = ReaderFor(job.ripKind);
+  if (job.lengthMm == 0) {
+    Log(job, reader.copiesTitle, job.filePath, job.copyIndex + 1, job.copies);
+  } else {
+    Log(job, reader.lengthTitle, job.filePath, job.lengthMm);
+  }
+  reader.read(job);
+
+  job.jobClosing = 1;
+  link->LinkStop(job);
+  return 0;
+}
+
+}  // namespace velmora

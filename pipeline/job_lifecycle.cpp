@@ -1,0 +1,64 @@
+// The bracket around every job's line loop: JobStart and JobEnd.
+#include "pipeline/job_lifecycle.h"
+
+#include "link/log.h"
+#include "params/local_settings.h"
+#include "pipeline/job_link.h"
+#include "pipeline/line_intake.h"
+#include "pipeline/print_base.h"
+#include "pipeline/swath_queue.h"
+#include "platform/clock.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr uint8_t kCommandJobCreate = 2;
+constexpr uint8_t kCommandJobStart = 3;
+constexpr uint8_t kCommandJobEnd = 5;
+constexpr uint8_t kNoWaveformAdded = 3;
+
+// The waveform check: this program adds no waveform at job start, so it always reports none and
+// marks the ink selection accordingly.
+bool CheckWaveform(PrintJob& job) {
+  Log(job, "No Wave add");
+  job.inkSelection.store(kNoWaveformAdded);
+  return false;
+}
+
+}  // namespace
+
+bool JobStart(PrintJob& job) {
+  JobLink* link = ActiveLink();
+  if (link == nullptr || link->LinkStart(job) == 0) return false;
+  Log(job, "Connect");
+
+  // The printer answers with its parameter block; the reply handling runs the print base setup,
+  // and a failed setup makes the command fail.
+  if (link->SendCommand(kCommandJobCreate, job) == 0) return false;
+  Log(job, "Job create");
+
+  job.inkSelection.store(0);
+  job.waveReady = CheckWaveform(job) ? 1 : 0;
+  if (job.waveReady == 0 && job.inkSelection.load() != kNoWaveformAdded) return false;
+
+  if (link->SendCommand(kCommandJobStart, job) == 0) return false;
+  Log(job, "Job start");
+
+  if (job.patternJob == 0) StoreLastResolution(job.xResolution, job.yResolution);
+  return true;
+}
+
+bool JobEnd(PrintJob& job) {
+  JobLink* link = ActiveLink();
+  if (job.fileJob == 0) FlushLastSwaths(job);
+  WaitQueueSent(job);
+  if (link != nullptr) link->SendCommand(kCommandJobEnd, job);
+  if (job.fileJob == 0 && link != nullptr) link->LinkStop(job);
+  FreeBuffers(job);
+  const platform::LocalTime now = platform::Now();
+  Log(job, "jobend: %d:%d:%d\n", now.hour, now.minute, now.second);
+  return true;
+}
+
+}  // namespace velmora
