@@ -20,6 +20,14 @@ bool OnlyTransmitterGone(const PrintJob& job) {
   return job.txFailed == 1 && job.hostCancel != 1 && job.printerCancel != 1 && job.errorCode == 0;
 }
 
+// A slot the transmitter has taken but not yet freed: its data is still being read.
+bool SlotBeingSent(const PrintJob& job) {
+  for (const Swath& slot : job.swathSlots) {
+    if (slot.state.load(std::memory_order_acquire) == kSwathSending) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetSwathState(Swath* slot, uint8_t state) {
@@ -97,7 +105,11 @@ int WaitQueueSent(PrintJob& job) {
       job.queueCount.load());
   for (;;) {
     const bool hostCancelPending = job.printerCancel == 0 && job.hostCancel == 1 && job.txRunning == 1;
-    if (!hostCancelPending) {
+    // queueCount drops when the transmitter takes a slot, before it has sent the data; the job's
+    // buffers are freed after this wait, so a slot still being sent is waited for as long as the
+    // transmitter runs.
+    const bool stillSending = job.txRunning == 1 && SlotBeingSent(job);
+    if (!hostCancelPending && !stillSending) {
       if (job.queueCount == 0 || job.txRunning == 0 || job.printerCancel == 1) break;
       // The transmitter takes no swath while the job must stop, so the queue would never drain.
       if (JobMustStop(job)) break;

@@ -78,6 +78,30 @@ TEST_F(QueueWaits, ATransmitterThatEndedOnItsOwnRaisesError26) {
   EXPECT_EQ(job().queueCount.load(), 0);
 }
 
+TEST_F(QueueWaits, QueueWaitLastsUntilTheLastSwathHasBeenSent) {
+  // Taking a slot empties the count before its data has gone out; the buffers may only be freed
+  // once the transmitter has let go of every slot.
+  ASSERT_TRUE(QueueData(1));
+  ASSERT_TRUE(QueueData(2));
+  ASSERT_TRUE(QueueData(3));
+  Swath* first = TakeReadySlot(job());
+  Swath* second = TakeReadySlot(job());
+  ASSERT_NE(second, nullptr);
+  auto waited = std::async(std::launch::async, [&] { return WaitQueueSent(job()); });
+  Swath* third = nullptr;
+  while ((third = TakeReadySlot(job())) == nullptr) std::this_thread::yield();
+  ASSERT_EQ(job().queueCount.load(), 0);
+  const uint64_t slept = clock_.SleptMs();
+  WaitSlept(slept + 1000);
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  SetSwathState(first, kSwathFree);
+  SetSwathState(second, kSwathFree);
+  WaitSlept(clock_.SleptMs() + 300);
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  SetSwathState(third, kSwathFree);
+  EXPECT_EQ(waited.get(), 1);
+}
+
 TEST_F(QueueWaits, QueueWaitEndsWhenTheTransmitterHasEnded) {
   ASSERT_TRUE(QueueData(1));
   job().txRunning = 0;
@@ -85,6 +109,7 @@ TEST_F(QueueWaits, QueueWaitEndsWhenTheTransmitterHasEnded) {
   EXPECT_EQ(clock_.SleptMs(), 0u);
   EXPECT_EQ(job().swathSlots[0].state.load(), kSwathReady);
   EXPECT_EQ(job().queueOpen.load(), 1);
+  EXPECT_TRUE(LogHas("\nWait swath Queue sended.0-1-1"));
 }
 
 TEST_F(QueueWaits, QueueWaitEndsWhenTheJobMustStop) {

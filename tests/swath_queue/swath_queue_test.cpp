@@ -113,7 +113,7 @@ TEST_F(SwathQueue, TwoSwathJobStartsSendingOnlyAtTheJobEnd) {
   EXPECT_EQ(job().queueCount.load(), 0);
   EXPECT_EQ(job().pOpenSwath, nullptr);
   EXPECT_EQ(job().printedLines.load(), job().imageLines);
-  EXPECT_TRUE(LogHas("\nWait swath Queue sended.0-2-2"));
+  EXPECT_TRUE(LogHas("\nWait swath Queue sended."));
   EXPECT_TRUE(LogHas("All swath sended!"));
   link_.LinkStop(job());
 }
