@@ -164,7 +164,8 @@ std::unique_ptr<UsbDevice> LibusbBackend::Open(const std::string& path) {
     if (interface.number < 0) continue;
     libusb_device_handle* handle = nullptr;
     if (libusb_open(list[i], &handle) != 0) continue;
-    libusb_set_auto_detach_kernel_driver(handle, 1);  // not supported everywhere; claiming tells
+    // Where detaching is not supported, the claim below fails if a kernel driver holds the interface.
+    libusb_set_auto_detach_kernel_driver(handle, 1);
     if (libusb_claim_interface(handle, interface.number) != 0) {
       libusb_close(handle);
       continue;

@@ -75,6 +75,9 @@ class LibusbBackendTest : public TransportTest {
   }
   void TearDown() override {
     ClosePrinterDevice(*job_);  // before libusb goes
+    if (printer_ != nullptr) {
+      EXPECT_EQ(printer_->UnknownRequests(), 0);
+    }
     TransportTest::TearDown();
   }
 
@@ -117,7 +120,6 @@ TEST_F(LibusbBackendTest, CommandPacketTravelsBothWays) {
   EXPECT_EQ(peer_.ReadPipes(), std::vector<uint32_t>{kPipeBulkIn});
   ASSERT_EQ(received, 64u);
   EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 64), packet);
-  EXPECT_EQ(printer_->UnknownRequests(), 0);
 }
 
 TEST_F(LibusbBackendTest, LongMessageGoesOutInWholeTransfers) {

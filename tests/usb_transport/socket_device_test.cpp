@@ -345,6 +345,20 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
   EXPECT_EQ(std::vector<uint8_t>(requests[0].payload.begin() + 32, requests[0].payload.begin() + 96), packet);
 }
 
+TEST_P(SocketDeviceTest, DeviceSpecSelectsTheSimulator) {
+  SetDeviceSpec(server_.Spec());
+  PrintJob job{};
+  SetUsbIds(job);
+  const bool opened = OpenPrinterDevice(job);
+  const std::vector<uint8_t> packet = Pattern(32, 3);
+  const bool sent = opened && SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0);
+  ClosePrinterDevice(job);
+  SetDeviceSpec("");
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
 TEST(SocketBackendTest, NothingListensNothingIsListed) {
   SocketBackend backend(*ParseSimAddress("sim:unix:/tmp/velmora-no-such-socket"));
   std::vector<std::string> paths{"stale"};
