@@ -86,19 +86,10 @@ void BuildPass(PrintJob& job) {
   job.passEmpty = 0;
   SetWhiteMask(job);
 
-  const uint8_t planes = std::min<uint8_t>(job.colourCount, 5);
-  for (uint8_t p = 0; p < planes; ++p) {
-    job.colourIndex = p;
-    uint8_t* buffer = job.pPassBuffer[p];
-    job.pRowOut = buffer + static_cast<size_t>(job.passStartRow) * job.rowStride;
-    if (job.doubleHead) {
-      const int64_t rowB = static_cast<int64_t>(job.passStartRow) - job.layerDelayLines + job.headBVerticalOffset;
-      job.pRowOutB = buffer + static_cast<size_t>(std::max<int64_t>(rowB, 0)) * job.rowStride;
-    } else {
-      job.pRowOutB = nullptr;
-    }
-    BuildPlanePass(job);
-  }
+  // Every colour plane of the pass: pRowOut is row passStartRow of the plane's pass buffer (and
+  // with doubleHead pRowOutB row passStartRow - layerDelayLines + headBVerticalOffset), encoded in
+  // one sweep over the head data with the same result as one BuildPlanePass per plane.
+  BuildPassPlanes(job);
 
   job.swathSpan = SwathSpanOf(job);
   job.swathDataBytes = (job.swathSpan + 2 * job.rowStride + 128) * kColumnGroupBytes;

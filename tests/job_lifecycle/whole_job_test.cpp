@@ -26,16 +26,17 @@ class WholeJob : public JobFixture {
     job().fileJob = 1;
     job().copies = 1;
     link_.KeepData(true);
-    // A sparse random image in the four colour planes; the white plane stays blank.
+    // A sparse random image. A colour pixel of value 3 fires both rows of its colour, 1 and 2
+    // one row; a white pixel fires all eight rows of head B at the full white rate.
     std::mt19937 random(11);
     image_.assign(kLines, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(kWidth / 4, 0)));
     for (auto& line : image_) {
-      for (size_t p = 0; p < 4; ++p) {
+      for (size_t p = 0; p < 5; ++p) {
         for (uint32_t x = 0; x < kWidth; ++x) {
           if (random() % 20 != 0) continue;
           const uint8_t v = static_cast<uint8_t>(1 + random() % 3);
           line[p][x / 4] |= static_cast<uint8_t>(v << (6 - 2 * (x % 4)));
-          expectedDrops_ += v == 3 ? 2 : 1;
+          expectedDrops_ += p == 4 ? 8 : (v == 3 ? 2 : 1);
         }
       }
     }
@@ -102,6 +103,23 @@ TEST_F(WholeJob, EveryDotIsPrintedOnceAndTheSwathsArriveInOrder) {
   }
   EXPECT_LE(fed, kLines + 600u) << "capped at one copy and its gap";
   EXPECT_EQ(job().printedLines.load(), kLines);
+  link_.LinkStop(job());
+}
+
+TEST_F(WholeJob, WithBothHeadsEveryDotIsPrintedOnce) {
+  // Head B prints white a layer delay behind the colours, shifted by its vertical offset.
+  std::array<uint8_t, kTestParameterBytes> block = MakeTestParameterBlock();
+  block[90] = 0x30;
+  block[45] = 20;  // head B vertical offset at 600 dpi
+  link_.SetParameterBlock(block);
+  ASSERT_TRUE(JobStart(job()));
+  ASSERT_EQ(job().doubleHead, 1);
+  ASSERT_EQ(job().layerDelayLines, 1559);
+  ASSERT_TRUE(Feed());
+  ASSERT_TRUE(FlushLastSwaths(job()));
+  EXPECT_TRUE(PassBuffersEmpty());
+  ASSERT_TRUE(JobEnd(job()));
+  EXPECT_EQ(DropsIn(link_.Sent()), expectedDrops_);
   link_.LinkStop(job());
 }
 
