@@ -121,8 +121,10 @@ Swath* TakeFreeSlot(PrintJob& job);
 void SetSwathState(Swath* slot, uint8_t state);
 
 // Job end: opens the queue, releases the open slot and waits (100 ms polls) until every queued
-// swath is taken, the transmit thread has ended or the printer has cancelled. A PC cancel waits
-// for the printer's confirmation while the transmit thread runs. Sets printedLines = imageLines.
+// swath has been sent and its slot freed, the transmit thread has ended, the printer has
+// cancelled, or the job must stop otherwise. A PC cancel waits for the printer's confirmation
+// while the transmit thread runs; a slot still being sent is always waited for while the transmit
+// thread runs, so the job's buffers can be freed afterwards. Sets printedLines = imageLines.
 // Returns 1. Builder thread.
 int WaitQueueSent(PrintJob& job);
 
