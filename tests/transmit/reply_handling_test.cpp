@@ -19,8 +19,8 @@ class Replies : public LinkFixture {
   // the reply is caught by the address sanitizer.
   int Handle(uint8_t awaited, const std::vector<uint8_t>& reply, size_t reported = SIZE_MAX) {
     job_->awaitedReply = awaited;
-    auto buffer = std::make_unique<uint8_t[]>(reply.size() + 1);
-    std::memcpy(buffer.get(), reply.data(), reply.size());
+    auto buffer = std::make_unique<uint8_t[]>(reply.size());
+    if (!reply.empty()) std::memcpy(buffer.get(), reply.data(), reply.size());
     return HandleReply(*job_, buffer.get(), reported == SIZE_MAX ? reply.size() : reported,
                        reply.size());
   }
