@@ -37,7 +37,7 @@ int32_t ZYK_API MemorySource::Read(void* userValue, uint8_t* buffer, int32_t cap
   // Small pieces, but never fewer than the reader needs (when there are enough).
   const size_t piece = std::max(source->chunk, static_cast<size_t>(minimum < 0 ? 0 : minimum));
   const size_t n = std::min({left, static_cast<size_t>(capacity), piece});
-  std::memcpy(buffer, source->bytes.data() + source->position, n);
+  if (n > 0) std::memcpy(buffer, source->bytes.data() + source->position, n);
   source->position += n;
   *bytesRead = static_cast<int32_t>(n) + source->overreport;
   return static_cast<int32_t>(n) >= minimum ? 1 : 0;

@@ -55,7 +55,7 @@ bool Parser::RunLines(ParserHooks& hooks) {
     bool full = false;
     if (x == 0) {
       position_ += 3;
-      full = hooks.NextLine();
+      full = hooks.NextLine(0);
       ++linesDone_;
     } else if (x == kEmptyRun) {
       if (held < 5) {
@@ -77,21 +77,27 @@ bool Parser::RunLines(ParserHooks& hooks) {
       const size_t rowBytes = hooks.LineRowBytes();
       const bool compressed = (x & kCompressedFlag) != 0;
       size_t offset = 3;
+      uint32_t planesWritten = 0;
       for (uint32_t plane = 0; plane < entries; ++plane) {
         const size_t length = ReadU16(record + offset);
         offset += 2;
         uint8_t* row = hooks.LineRow(plane);
         if (row != nullptr) {
+          size_t written = 0;
           if (compressed) {
-            DecodePackBits(record + offset, length, row, rowBytes);
+            written = DecodePackBits(record + offset, length, row, rowBytes);
           } else {
-            std::memcpy(row, record + offset, length < rowBytes ? length : rowBytes);
+            written = length < rowBytes ? length : rowBytes;
+            std::memcpy(row, record + offset, written);
           }
+          // A short entry leaves the rest of its line blank.
+          std::memset(row + written, 0, rowBytes - written);
+          planesWritten = plane + 1;
         }
         offset += length;
       }
       position_ += recordBytes;
-      full = hooks.NextLine();
+      full = hooks.NextLine(planesWritten);
       ++linesDone_;
     }
     if (full && linesDone_ < height_) return true;

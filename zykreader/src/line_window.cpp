@@ -33,7 +33,8 @@ bool LineWindow::Allocate() {
     allocated_ = buffer_ != nullptr ? bytes : 0;
     if (buffer_ == nullptr) return false;
   }
-  std::memset(buffer_, 0, bytes);
+  // No zeroing: every row is written in full when its line is placed, and no other row is ever
+  // handed out.
   return true;
 }
 
@@ -42,9 +43,9 @@ void LineWindow::Release() {
   *this = LineWindow{};
 }
 
-void LineWindow::ClearRows(int64_t from, int64_t to) {
+void LineWindow::ClearRows(uint32_t firstPlane, int64_t from, int64_t to) {
   if (buffer_ == nullptr || rowBytes_ == 0 || from >= to) return;
-  for (uint32_t plane = 0; plane < planes_; ++plane) {
+  for (uint32_t plane = firstPlane; plane < planes_; ++plane) {
     std::memset(PlaneRow(plane, from), 0, static_cast<size_t>(to - from) * rowBytes_);
   }
 }
@@ -75,8 +76,9 @@ bool LineWindow::StartBlock(int32_t first, int32_t count) {
   linesInBlock_ = static_cast<int32_t>(kept);
   previousStart_ = first;
 
-  ClearRows(0, rowBase_);
-  ClearRows(int64_t{rowBase_} + linesInBlock_, windowRows_);
+  // The other rows are not cleared here: every row of the block is written in full when its
+  // line is placed (decoded bytes, blank rest, blank planes the line does not carry), and rows
+  // outside the block are never handed out.
 
   // Empty lines announced by the block before start this one.
   PlacePending();
@@ -84,19 +86,22 @@ bool LineWindow::StartBlock(int32_t first, int32_t count) {
 }
 
 void LineWindow::PlacePending() {
-  // The rows from the current one on are still clear since the block started, so placing empty
-  // lines only counts them.
   if (blockFull()) return;
   uint64_t room = static_cast<uint64_t>(blockLines_ - linesInBlock_);
   const uint64_t linesLeft = static_cast<uint64_t>(heightLines_ - linesDone_);
   if (linesLeft < room) room = linesLeft;
   const uint64_t placed = pendingEmpty_ < room ? pendingEmpty_ : room;
+  const int64_t row = int64_t{rowBase_} + linesInBlock_;
+  ClearRows(0, row, row + static_cast<int64_t>(placed));
   linesInBlock_ += static_cast<int32_t>(placed);
   linesDone_ += static_cast<int64_t>(placed);
   pendingEmpty_ -= placed;
 }
 
-bool LineWindow::NextLine() {
+bool LineWindow::NextLine(uint32_t planesWritten) {
+  if (blockFull()) return true;
+  const int64_t row = int64_t{rowBase_} + linesInBlock_;
+  ClearRows(planesWritten, row, row + 1);
   ++linesInBlock_;
   ++linesDone_;
   return blockFull();

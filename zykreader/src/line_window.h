@@ -2,6 +2,8 @@
 // lines, with the bookkeeping of which block is decoded and where the next line goes.
 //
 // Image line n of the current block lies in row rowBase + n - blockStart of every plane buffer.
+// Each row is written in full when its line is placed, so only the rows of lines placed in the
+// current block hold defined lines.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +28,18 @@ class LineWindow {
   // With `rowBytes` 0 (an empty page) no row is ever stored.
   void Configure(uint32_t planes, int32_t windowRows, size_t rowBytes, int64_t heightLines);
   // Makes the allocation hold every plane buffer (at least `planes` x `windowRows` x `rowBytes`
-  // bytes) and zeroes it. False when it would exceed kWindowLimitBytes or cannot be allocated.
+  // bytes). False when it would exceed kWindowLimitBytes or cannot be allocated.
   bool Allocate();
   void Release();
 
   // Starts the block of lines first .. first + count - 1: moves lines of the block before that
-  // it shares, clears every other row and places pending empty lines. False when count exceeds
-  // the window, the block ends past the image or starts before the block before.
+  // it shares and places pending empty lines. False when count exceeds the window, the block
+  // ends past the image or starts before the block before.
   bool StartBlock(int32_t first, int32_t count);
 
-  // One line decoded into the current rows; true when the block is now full.
-  bool NextLine();
+  // One line decoded into the current rows of planes 0 .. planesWritten - 1; the current rows of
+  // the other planes are cleared. True when the block is now full.
+  bool NextLine(uint32_t planesWritten);
   // `count` blank lines: placed while the block has room, the rest at the next block's start.
   // True when the block is now full.
   bool EmptyLines(uint64_t count);
@@ -69,8 +72,8 @@ class LineWindow {
   }
   // Places pending empty lines while the block has room.
   void PlacePending();
-  // Zeroes rows [from, to) of every plane.
-  void ClearRows(int64_t from, int64_t to);
+  // Zeroes rows [from, to) of planes firstPlane and above.
+  void ClearRows(uint32_t firstPlane, int64_t from, int64_t to);
 
   uint8_t* buffer_ = nullptr;
   size_t allocated_ = 0;

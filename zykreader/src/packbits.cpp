@@ -4,6 +4,13 @@
 
 namespace velmora::zyk {
 
+namespace {
+
+// The longest run either kind of control byte describes.
+constexpr size_t kLongestRun = 128;
+
+}  // namespace
+
 size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination,
                       size_t capacity) {
   const uint8_t* in = source;
@@ -11,20 +18,42 @@ size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination
   uint8_t* out = destination;
   uint8_t* const outEnd = destination + capacity;
 
+  // While a longest run fits the line, runs are copied or set in fixed 128-byte blocks (a few
+  // vector moves, no length-dependent call); the bytes past the run's end are overwritten by the
+  // next run or lie beyond what is returned as written. A literal run reads 128 bytes only when
+  // the entry holds them.
+  while (in < inEnd && static_cast<size_t>(outEnd - out) >= kLongestRun) {
+    const int control = static_cast<int8_t>(*in++);
+    const size_t available = static_cast<size_t>(inEnd - in);
+    if (control >= 0) {
+      size_t count = static_cast<size_t>(control) + 1;
+      if (available >= kLongestRun) {
+        std::memcpy(out, in, kLongestRun);
+      } else {
+        if (count > available) count = available;
+        std::memcpy(out, in, count);
+      }
+      out += count;
+      in += count;
+    } else if (control != -128) {
+      if (available == 0) return static_cast<size_t>(out - destination);
+      std::memset(out, *in++, kLongestRun);
+      out += static_cast<size_t>(1 - control);
+    }
+  }
+
+  // Near either end: exact lengths, cut at the end of the entry or of the line.
   while (in < inEnd && out < outEnd) {
     const int control = static_cast<int8_t>(*in++);
     if (control >= 0) {
-      // Literal run of control + 1 bytes.
       size_t count = static_cast<size_t>(control) + 1;
       const size_t available = static_cast<size_t>(inEnd - in);
       if (count > available) count = available;
       const size_t room = static_cast<size_t>(outEnd - out);
-      const size_t copied = count < room ? count : room;
-      std::memcpy(out, in, copied);
-      out += copied;
+      std::memcpy(out, in, count < room ? count : room);
+      out += count < room ? count : room;
       in += count;
     } else if (control != -128) {
-      // The next byte repeated 1 - control times.
       if (in == inEnd) break;
       const uint8_t value = *in++;
       size_t count = static_cast<size_t>(1 - control);

@@ -7,9 +7,9 @@
 namespace velmora::zyk {
 
 // Decodes the `length` bytes at `source` into `destination` and returns the bytes written. Never
-// writes more than `capacity` bytes (the rest of the output is dropped) and never reads past
-// `source + length` (a run cut by the end of the entry is shortened, a repeat without its byte
-// is dropped).
+// writes outside `destination .. destination + capacity` (output beyond it is dropped) and never
+// reads outside the entry (a run cut by the end of the entry is shortened, a repeat without its
+// byte is dropped). Bytes of `destination` past the returned count may have been overwritten.
 size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination,
                       size_t capacity);
 

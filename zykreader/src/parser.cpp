@@ -34,13 +34,14 @@ void Parser::Release() {
   *this = Parser{};
 }
 
-bool Parser::Append(const uint8_t* data, size_t length) {
-  if (data == nullptr || length == 0) return true;
+uint8_t* Parser::ReserveTail(size_t bytes) {
+  reserved_ = 0;
+  if (buffer_ == nullptr) return nullptr;
   if (position_ == filled_) {
     position_ = 0;
     filled_ = 0;
   }
-  if (length > capacity_ - filled_) {
+  if (bytes > capacity_ - filled_) {
     // Move the unread bytes to the front; grow when they and the new bytes still do not fit.
     const size_t held = filled_ - position_;
     if (position_ > 0) {
@@ -48,16 +49,30 @@ bool Parser::Append(const uint8_t* data, size_t length) {
       position_ = 0;
       filled_ = held;
     }
-    if (length > capacity_ - held) {
-      const size_t needed = held + length;
+    if (bytes > capacity_ - held) {
+      if (bytes > SIZE_MAX - held) return nullptr;
+      const size_t needed = held + bytes;
       auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, needed));
-      if (grown == nullptr) return false;
+      if (grown == nullptr) return nullptr;
       buffer_ = grown;
       capacity_ = needed;
     }
   }
-  std::memcpy(buffer_ + filled_, data, length);
-  filled_ += length;
+  reserved_ = bytes;
+  return buffer_ + filled_;
+}
+
+void Parser::CommitTail(size_t bytes) {
+  filled_ += bytes < reserved_ ? bytes : reserved_;
+  reserved_ = 0;
+}
+
+bool Parser::Append(const uint8_t* data, size_t length) {
+  if (data == nullptr || length == 0) return true;
+  uint8_t* tail = ReserveTail(length);
+  if (tail == nullptr) return false;
+  std::memcpy(tail, data, length);
+  CommitTail(length);
   return true;
 }
 

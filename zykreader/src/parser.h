@@ -33,6 +33,13 @@ class Parser {
   // False on a malformed record; errors are final (every later Write fails).
   bool Write(const uint8_t* data, size_t length, ParserHooks& hooks);
 
+  // Room for `bytes` more input behind the held bytes, so that a read can go straight into the
+  // input buffer: the unread bytes move to the front, the buffer grows when they and the room
+  // still do not fit. Null when it cannot grow.
+  uint8_t* ReserveTail(size_t bytes);
+  // The first `bytes` of the room ReserveTail gave now hold input (at most what it reserved).
+  void CommitTail(size_t bytes);
+
   ParserStep step() const { return step_; }
   bool failed() const { return failed_; }
   bool pageBegun() const { return step_ != ParserStep::kHeader; }
@@ -49,6 +56,7 @@ class Parser {
 
  private:
   bool Append(const uint8_t* data, size_t length);
+  size_t reserved_ = 0;
   bool Fail();
   // Drops bytes of a skipped record that arrive after its head; false while some still lack.
   bool DropSkipped();

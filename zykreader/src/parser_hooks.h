@@ -24,8 +24,10 @@ class ParserHooks {
   // Where plane `plane` of the current line goes, or null when that plane is not kept.
   virtual uint8_t* LineRow(uint32_t plane) = 0;
   virtual size_t LineRowBytes() const = 0;
-  // One line decoded; true when the block is now full.
-  virtual bool NextLine() = 0;
+  // One line decoded: its first `planesWritten` planes hold their bytes (each row written in
+  // full, blank bytes included); the other planes of the line are blank. True when the block is
+  // now full.
+  virtual bool NextLine(uint32_t planesWritten) = 0;
   // `count` blank lines; true when the block is now full.
   virtual bool EmptyLines(uint64_t count) = 0;
 

@@ -57,7 +57,9 @@ class ReadingHooks final : public ParserHooks {
   bool BlockFull() const override { return state_.window.blockFull(); }
   uint8_t* LineRow(uint32_t plane) override { return state_.window.CurrentRow(plane); }
   size_t LineRowBytes() const override { return state_.window.rowBytes(); }
-  bool NextLine() override { return state_.window.NextLine(); }
+  bool NextLine(uint32_t planesWritten) override {
+    return state_.window.NextLine(planesWritten);
+  }
   bool EmptyLines(uint64_t count) override { return state_.window.EmptyLines(count); }
 
  private:
@@ -91,20 +93,24 @@ void ResetReading(ZykReaderState& state) {
 
 namespace {
 
-// One read into the read buffer, handed to the parser.
+// One read, straight into the free tail of the parser's input buffer (that tail is the read
+// buffer: 128 KB), then the parser runs over it.
 bool ReadOnce(ZykReaderState& state, ReadingHooks& hooks) {
   constexpr auto kCapacity = static_cast<int32_t>(kReadBufferBytes);
   const size_t missing = state.parser.missing();
   const int32_t minimum =
       missing < kReadBufferBytes ? static_cast<int32_t>(missing) : kCapacity;
+  uint8_t* buffer = state.parser.ReserveTail(kReadBufferBytes);
+  if (buffer == nullptr) return false;
   int32_t got = 0;
-  if (state.readFunction(state.userValue, state.readBuffer, kCapacity, minimum, &state.reserved,
-                         &got) == 0) {
+  if (state.readFunction(state.userValue, buffer, kCapacity, minimum, &state.reserved, &got) ==
+      0) {
     return false;
   }
   // Only reads that make progress within the buffer count.
   if (got <= 0 || got > kCapacity || got < minimum) return false;
-  return state.parser.Write(state.readBuffer, static_cast<size_t>(got), hooks);
+  state.parser.CommitTail(static_cast<size_t>(got));
+  return state.parser.Write(nullptr, 0, hooks);
 }
 
 }  // namespace
@@ -119,10 +125,6 @@ bool ReaderStart(ZykReaderState& state, ReadCallback readFunction, void* userVal
   if (!InitHeadDef(state.headDefinition)) return false;
   state.windowRows = state.headDefinition.windowRows;
   if (!state.parser.Init()) return false;
-  if (state.readBuffer == nullptr) {
-    state.readBuffer = static_cast<uint8_t*>(std::malloc(kReadBufferBytes));
-    if (state.readBuffer == nullptr) return false;
-  }
   return ParseZykHead(state);
 }
 
@@ -176,7 +178,6 @@ bool CopyImageLine(ZykReaderState& state, uint8_t* destination, int32_t plane, i
 }
 
 void EndReading(ZykReaderState& state) {
-  std::free(state.readBuffer);
   state.window.Release();
   state.parser.Release();
   std::FILE* file = state.file;

@@ -13,7 +13,8 @@
 
 namespace velmora::zyk {
 
-// Bytes the read function receives at most per read.
+// Bytes the read function receives at most per read. Reads go straight into the parser's input
+// buffer, which always keeps this much room behind the held bytes for them.
 constexpr size_t kReadBufferBytes = 128 * 1024;
 
 struct ZykReaderState {
@@ -32,7 +33,6 @@ struct ZykReaderState {
   void* userValue = nullptr;
   int32_t reserved = 0;  // the field the read function may be pointed at
 
-  uint8_t* readBuffer = nullptr;
   Parser parser;
   LineWindow window;
   HeadDefinition headDefinition;
