@@ -1,0 +1,257 @@
+// The device side of the printer: cable and sessions, transfers, results.
+#include "vprinter/virtual_printer.h"
+
+#include <filesystem>
+
+#include "platform/clock.h"
+
+namespace velmora::vprinter {
+
+VirtualPrinter::VirtualPrinter(VirtualPrinterConfig config)
+    : config_(std::move(config)), committed_(config_.parameters) {}
+
+VirtualPrinter::~VirtualPrinter() { Shutdown(); }
+
+// ---- Cable and sessions ----
+
+bool VirtualPrinter::PresentLocked(bool countAttempt) const {
+  if (plugged_) return true;
+  if (!countAttempt) return false;
+  if (reopenAttempts_ >= config_.faults.replugAfterAttempts) {
+    plugged_ = true;
+    ++generation_;
+    // Presence queries are const for the host; the cable fault records its own event.
+    const_cast<VirtualPrinter*>(this)->Event("replugged");
+    return true;
+  }
+  ++reopenAttempts_;
+  return false;
+}
+
+bool VirtualPrinter::Present() const {
+  std::lock_guard lock(mutex_);
+  return PresentLocked(openDevices_ == 0);
+}
+
+uint32_t VirtualPrinter::PlugGeneration() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+bool VirtualPrinter::Plugged() const {
+  std::lock_guard lock(mutex_);
+  return plugged_;
+}
+
+bool VirtualPrinter::TryReopen() {
+  std::lock_guard lock(mutex_);
+  return PresentLocked(true);
+}
+
+void VirtualPrinter::Opened() {
+  std::lock_guard lock(mutex_);
+  ++openDevices_;
+  ++sessions_;
+  assembler_.Reset();
+  outbox_.clear();
+  awaitingData_ = false;
+  freshSession_ = true;
+  if (PrinterJob* job = OpenJob()) {
+    ++job->Report().totals.reconnects;
+    Event("reconnected");
+  }
+}
+
+void VirtualPrinter::Closed() {
+  std::lock_guard lock(mutex_);
+  if (openDevices_ > 0) --openDevices_;
+}
+
+void VirtualPrinter::PullCable() {
+  plugged_ = false;
+  reopenAttempts_ = 0;
+  outbox_.clear();
+  assembler_.Reset();
+  awaitingData_ = false;
+}
+
+// ---- Transfers ----
+
+bool VirtualPrinter::BulkWrite(uint32_t pipe, std::span<const uint8_t> data) {
+  uint32_t pause = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!plugged_) return false;
+    if (pipe != 0) {
+      Record("pipe", "a write on pipe " + std::to_string(pipe) + ", pipe 0 expected");
+      return false;
+    }
+    std::vector<ReceivedMessage> messages;
+    std::vector<Violation> found;
+    assembler_.Take(data, messages, found);
+    Record(found);
+    for (ReceivedMessage& message : messages) HandleMessage(message);
+    if (config_.realtime) pause = pacingMs_;
+    pacingMs_ = 0;
+  }
+  if (pause > 0) platform::SleepMs(pause);
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> VirtualPrinter::BulkRead(uint32_t pipe, size_t maxBytes) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return std::nullopt;
+  if (pipe != 2) {
+    Record("pipe", "a read on pipe " + std::to_string(pipe) + ", pipe 2 expected");
+    return std::nullopt;
+  }
+  if (outbox_.empty()) {
+    Record("read-without-reply", "the host reads with no reply pending");
+    return std::nullopt;
+  }
+  if (maxBytes < kReplyPacketBytes) {
+    Record("read-size", "a read of " + std::to_string(maxBytes) + " bytes, 128 expected");
+    return std::nullopt;
+  }
+  const Packet& packet = outbox_.front();
+  std::vector<uint8_t> bytes(packet.begin(), packet.end());
+  outbox_.pop_front();
+  return bytes;
+}
+
+void VirtualPrinter::QueueReply(std::vector<uint8_t> message) {
+  for (const Packet& packet : BuildReplyPackets(message, replySequence_++)) outbox_.push_back(packet);
+}
+
+void VirtualPrinter::QueueRawPacket(const Packet& packet) { outbox_.push_back(packet); }
+
+// ---- Records ----
+
+void VirtualPrinter::Record(const std::vector<Violation>& found) {
+  for (const Violation& v : found) Record(v.kind.c_str(), v.detail);
+}
+
+void VirtualPrinter::Record(const char* kind, std::string detail) {
+  violations_.push_back({kind, detail});
+  if (PrinterJob* job = OpenJob()) {
+    job->Report().violations.push_back({kind, std::move(detail)});
+    ++job->Report().totals.violations;
+  }
+}
+
+void VirtualPrinter::Event(const char* name) {
+  if (PrinterJob* job = OpenJob()) {
+    job->Report().events.push_back({name, job->HighestPrinted(), platform::TickMs()});
+  }
+}
+
+void VirtualPrinter::CloseJob(JobOutcome outcome) {
+  PrinterJob* job = OpenJob();
+  if (job == nullptr) return;
+  job->closed = true;
+  JobReport& report = job->Report();
+  report.outcome = outcome;
+  if (!config_.outputDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(config_.outputDir, ec);
+    char name[32];
+    std::snprintf(name, sizeof name, "job-%03u.json", report.jobNumber);
+    report.reportPath = (std::filesystem::path(config_.outputDir) / name).string();
+    if (!WriteReportFile(report, report.reportPath)) report.reportPath.clear();
+  }
+  closed_.push_back(report);
+}
+
+// ---- Control and results ----
+
+void VirtualPrinter::SetFaults(const FaultPlan& faults) {
+  std::lock_guard lock(mutex_);
+  config_.faults = faults;
+}
+
+FaultPlan VirtualPrinter::Faults() const {
+  std::lock_guard lock(mutex_);
+  return config_.faults;
+}
+
+ParameterBlock VirtualPrinter::Parameters() const {
+  std::lock_guard lock(mutex_);
+  return committed_;
+}
+
+void VirtualPrinter::SetParameters(const ParameterBlock& block) {
+  std::lock_guard lock(mutex_);
+  committed_ = block;
+  staged_.clear();
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> VirtualPrinter::StagedWrites() const {
+  std::lock_guard lock(mutex_);
+  return staged_;
+}
+
+uint32_t VirtualPrinter::Commits() const {
+  std::lock_guard lock(mutex_);
+  return commits_;
+}
+
+std::vector<JobReport> VirtualPrinter::Reports() const {
+  std::lock_guard lock(mutex_);
+  std::vector<JobReport> all = closed_;
+  if (job_ && !job_->closed) all.push_back(job_->Report());
+  return all;
+}
+
+std::optional<JobReport> VirtualPrinter::OpenReport() const {
+  std::lock_guard lock(mutex_);
+  if (job_ && !job_->closed) return job_->Report();
+  return std::nullopt;
+}
+
+std::optional<JobReport> VirtualPrinter::Report(uint32_t number) const {
+  std::lock_guard lock(mutex_);
+  if (job_ && job_->Report().jobNumber == number) return job_->Report();
+  for (const JobReport& r : closed_) {
+    if (r.jobNumber == number) return r;
+  }
+  return std::nullopt;
+}
+
+std::vector<Violation> VirtualPrinter::Violations() const {
+  std::lock_guard lock(mutex_);
+  return violations_;
+}
+
+uint16_t VirtualPrinter::JobState() const {
+  std::lock_guard lock(mutex_);
+  return StateWord();
+}
+
+uint16_t VirtualPrinter::StateWord() const { return job_ ? job_->state : kStateIdle; }
+
+std::vector<uint16_t> VirtualPrinter::WaveTable() const {
+  std::lock_guard lock(mutex_);
+  return wave_.Table();
+}
+
+uint16_t VirtualPrinter::WaveStatus() const {
+  std::lock_guard lock(mutex_);
+  return config_.faults.waveStaysBusy ? kWaveBusy : wave_.Status();
+}
+
+uint32_t VirtualPrinter::ReopenAttempts() const {
+  std::lock_guard lock(mutex_);
+  return reopenAttempts_;
+}
+
+uint32_t VirtualPrinter::Sessions() const {
+  std::lock_guard lock(mutex_);
+  return sessions_;
+}
+
+void VirtualPrinter::Shutdown() {
+  std::lock_guard lock(mutex_);
+  CloseJob(JobOutcome::Abandoned);
+}
+
+}  // namespace velmora::vprinter

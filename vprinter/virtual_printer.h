@@ -1,0 +1,166 @@
+// The virtual printer: the printer's firmware as the host sees it over USB.
+//
+// It takes the host's bulk transfers apart into messages, checks every frame and field, and
+// answers like the printer: parameter commands 8 (read the block), 9 (write changed bytes, with
+// their check byte) and 12 (commit), Job create (answered with the parameter block), Job start,
+// swaths (packet and head data) with the printed-line count and the job state, buffer queries,
+// pause, resume, cancel, state queries with the live block, job end, and waveform blocks and
+// status. Every violation of the protocol is recorded. Per job it keeps a report (and, with an
+// output folder, writes it as JSON). Faults from a FaultPlan change its answers.
+//
+// Reached by the host through the in-process backend (link/inprocess_device.h) or through the
+// socket server of the velmora-vprinter program.
+//
+// Threads: every member may be called from any thread. One mutex guards all state; the host's
+// link thread (or the socket server's thread), umockdev's handler thread and a test's thread may
+// call at the same time. The pause of a paced pass is taken outside the lock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/inprocess_device.h"
+#include "vprinter/default_parameters.h"
+#include "vprinter/fault_plan.h"
+#include "vprinter/frame_codec.h"
+#include "vprinter/job_report.h"
+#include "vprinter/printer_job.h"
+#include "vprinter/wave_receiver.h"
+
+namespace velmora::vprinter {
+
+struct VirtualPrinterConfig {
+  ParameterBlock parameters = DefaultParameterBlock();
+  std::string outputDir;  // where job-NNN.json (and the page) go; "" writes nothing
+  bool realtime = false;  // take as long as the carriage would for each pass
+  FaultPlan faults;
+  uint32_t bufferRoomWords = 32u << 20;  // free room reported to buffer queries
+};
+
+class VirtualPrinter final : public UsbPeer {
+ public:
+  explicit VirtualPrinter(VirtualPrinterConfig config = {});
+  // Closes an open job as abandoned (its files are written).
+  ~VirtualPrinter() override;
+
+  VirtualPrinter(const VirtualPrinter&) = delete;
+  VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+  // ---- UsbPeer: the host's side of the cable ----
+  // While unplugged by the cable fault, each query made with no device open counts as one
+  // attempt to reopen; after the planned number of attempts the device is plugged in again.
+  bool Present() const override;
+  uint32_t PlugGeneration() const override;
+  bool BulkWrite(uint32_t pipe, std::span<const uint8_t> data) override;
+  std::optional<std::vector<uint8_t>> BulkRead(uint32_t pipe, size_t maxBytes) override;
+  void Opened() override;
+  void Closed() override;
+
+  // ---- For the socket server ----
+  // True while the cable is in; a server closes the connection once it is pulled.
+  bool Plugged() const;
+  // A host opens the device: true when it is plugged in; otherwise counts one attempt to reopen
+  // (and plugs in again after the planned number) and returns false.
+  bool TryReopen();
+
+  // ---- Control and results (tests, the program) ----
+  void SetFaults(const FaultPlan& faults);
+  FaultPlan Faults() const;
+  // The committed parameter block (what command 8 and Job create return).
+  ParameterBlock Parameters() const;
+  void SetParameters(const ParameterBlock& block);
+  // Bytes written by command 9 and not yet committed by command 12, in order.
+  std::vector<std::pair<uint8_t, uint8_t>> StagedWrites() const;
+  // Number of commits (command 12) taken.
+  uint32_t Commits() const;
+  // Reports of the closed jobs, oldest first, and of the open one.
+  std::vector<JobReport> Reports() const;
+  std::optional<JobReport> OpenReport() const;
+  // The report of job `number` (1 = first), open or closed.
+  std::optional<JobReport> Report(uint32_t number) const;
+  // Every violation seen, in and out of jobs, oldest first.
+  std::vector<Violation> Violations() const;
+  // The state word the printer reports now (0 idle, 1 created, 2 cancelled, 3 paused, 4 running).
+  uint16_t JobState() const;
+  // The last waveform table taken, and the status the printer reports for it.
+  std::vector<uint16_t> WaveTable() const;
+  uint16_t WaveStatus() const;
+  // Attempts to reopen counted since the last pull of the cable.
+  uint32_t ReopenAttempts() const;
+  // Device sessions opened so far.
+  uint32_t Sessions() const;
+  // Closes the open job as abandoned (writes its files). The program calls it when it stops.
+  void Shutdown();
+
+ private:
+  // Everything below runs with mutex_ held.
+  void Record(const std::vector<Violation>& found);
+  void Record(const char* kind, std::string detail);
+  void Event(const char* name);
+  void QueueReply(std::vector<uint8_t> message);
+  void QueueRawPacket(const Packet& packet);
+  void HandleMessage(ReceivedMessage& message);
+  void HandleCommand(const uint8_t* packet);
+  void HandleParameterCommand(const uint8_t* packet);
+  void HandleWaveCommand(const uint8_t* packet);
+  void HandleJobCreate(const uint8_t* packet);
+  void HandleJobStart(const uint8_t* packet);
+  void HandleJobEnd();
+  void HandleStateCommand(uint16_t kind);
+  void HandleStateQuery();
+  void HandleBufferQuery(const uint8_t* packet);
+  void HandleSwathPacket(const uint8_t* packet);
+  void HandleSwathData(const ReceivedMessage& message);
+  // A complete swath (header and data): faults, repeats, printing, the reply.
+  void TakeSwath(const uint8_t* header, std::span<const uint8_t> data);
+  void ReplySwath(uint16_t status);
+  void UpdatePanelPause();
+  void CloseJob(JobOutcome outcome);
+  void PullCable();
+  bool PresentLocked(bool countAttempt) const;
+  uint16_t StateWord() const;
+  // The open job, or nullptr.
+  PrinterJob* OpenJob() { return job_ && !job_->closed ? job_.get() : nullptr; }
+
+  mutable std::mutex mutex_;
+  VirtualPrinterConfig config_;
+  ParameterBlock committed_;
+  std::vector<std::pair<uint8_t, uint8_t>> staged_;
+  uint32_t commits_ = 0;
+
+  FrameAssembler assembler_;
+  std::deque<Packet> outbox_;
+  uint16_t replySequence_ = 1;
+  bool haveSequence_ = false;
+  bool freshSession_ = true;
+  uint16_t lastSequence_ = 0;
+
+  // Cable.
+  mutable bool plugged_ = true;
+  mutable uint32_t generation_ = 0;
+  mutable uint32_t reopenAttempts_ = 0;
+  int openDevices_ = 0;
+  uint32_t sessions_ = 0;
+
+  std::vector<Violation> violations_;
+  std::unique_ptr<PrinterJob> job_;  // the latest job (open or closed)
+  std::vector<JobReport> closed_;
+  uint32_t jobCount_ = 0;
+  uint32_t createRefusals_ = 0;  // refusals since the last accepted Job create
+  uint32_t pacingMs_ = 0;         // pass time to sleep once the lock is released
+  // The swath packet whose head data is awaited.
+  bool awaitingData_ = false;
+  std::array<uint8_t, kSwathHeaderSize> pendingHeader_{};
+  uint32_t pendingBytes_ = 0;
+  WaveReceiver wave_;
+};
+
+}  // namespace velmora::vprinter
