@@ -183,7 +183,7 @@ void VirtualPrinter::HandleJobStart(const uint8_t* p) {
     std::vector<Violation> found;
     ReadJobStart(p, committed_, job->Report(), found);
     Record(found);
-    job->Start(p);
+    job->Start(p, committed_);
     job->state = kStateRunning;
   }
   QueueReply(ReplyMessage({3, kStatusAccepted, job->state}));

@@ -128,7 +128,24 @@ PrinterJob::PrinterJob(uint32_t number, const uint8_t* createPacket) {
   std::memcpy(create_.data(), createPacket, kPacketBytes);
 }
 
-void PrinterJob::Start(const uint8_t* packet) { std::memcpy(start_.data(), packet, kPacketBytes); }
+void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters) {
+  std::memcpy(start_.data(), packet, kPacketBytes);
+  decoder_ = std::make_shared<HeadDataDecoder>(DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data()));
+}
+
+void PrinterJob::SummarisePage() {
+  if (!decoder_) return;
+  const DecodedPage& page = decoder_->Page();
+  const DecodeStats& stats = decoder_->Stats();
+  report_.pageFirstLine = page.FirstLine();
+  report_.pageLines = page.LineCount();
+  report_.pageWidth = page.Width();
+  report_.undecodedSwaths = stats.undecodedSwaths;
+  for (int plane = 0; plane < kDecodedPlanes; ++plane) {
+    report_.drops[plane] = stats.drops[plane];
+    report_.overprintedPixels[plane] = stats.overprintedPixels[plane];
+  }
+}
 
 void PrinterJob::CheckSwath(const uint8_t* h, uint32_t dataLength, const ParameterBlock& parameters,
                             std::vector<Violation>& v) const {
@@ -195,6 +212,8 @@ uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data, std:
   }
   highest_ = std::max(highest_, s.number);
   printed_[s.number] = true;
+
+  if (decoder_) decoder_->AddSwath(h, data.data(), data.size());
 
   JobTotals& t = report_.totals;
   ++t.swathsPrinted;

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "vprinter/default_parameters.h"
+#include "vprinter/head_data_decoder.h"
 #include "vprinter/job_report.h"
 
 namespace velmora::vprinter {
@@ -45,8 +47,9 @@ class PrinterJob {
   const std::array<uint8_t, kPacketBytes>& CreatePacket() const { return create_; }
   const std::array<uint8_t, kPacketBytes>& StartPacket() const { return start_; }
 
-  // Records the Job start packet (already checked).
-  void Start(const uint8_t* packet);
+  // Records the Job start packet (already checked) and sets up the page rebuild from the create
+  // and start packets and the parameter block.
+  void Start(const uint8_t* packet, const ParameterBlock& parameters);
   bool Started() const { return report_.started; }
 
   // Checks a swath header and its data length; faults go to `violations`.
@@ -57,11 +60,15 @@ class PrinterJob {
   bool Printed(uint32_t number) const { return printed_.count(number) != 0; }
   // Notes a repeat reception of a printed swath.
   void NoteRepeat(uint32_t number);
-  // Prints a swath that was not printed before: records it, feeds the paper, checks the number
-  // order. Returns the printed-line count for its reply.
+  // Prints a swath that was not printed before: records it, puts its drops on the page, feeds
+  // the paper, checks the number order. Returns the printed-line count for its reply.
   uint32_t Print(const uint8_t* header, std::span<const uint8_t> data, std::vector<Violation>& violations);
 
   uint32_t PrintedLines() const { return report_.totals.printedLines; }
+  // The page rebuilt so far; nullptr before Job start.
+  std::shared_ptr<HeadDataDecoder> Decoder() const { return decoder_; }
+  // Copies the page's size and drop counts into the report.
+  void SummarisePage();
   uint32_t HighestPrinted() const { return highest_; }
 
   // Milliseconds the pass of this header takes at its carriage speed (a swath without data only
@@ -92,6 +99,7 @@ class PrinterJob {
   std::array<uint8_t, kPacketBytes> create_{};
   std::array<uint8_t, kPacketBytes> start_{};
   std::map<uint32_t, bool> printed_;
+  std::shared_ptr<HeadDataDecoder> decoder_;
   uint32_t highest_ = 0;
   uint64_t linesFed_ = 0;
   uint32_t ratioLines_ = 0;  // advance of the last data swath, for converting empty swaths' steps

@@ -151,15 +151,25 @@ void VirtualPrinter::CloseJob(JobOutcome outcome) {
   job->closed = true;
   JobReport& report = job->Report();
   report.outcome = outcome;
+  job->SummarisePage();
   if (!config_.outputDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config_.outputDir, ec);
     char name[32];
-    std::snprintf(name, sizeof name, "job-%03u.json", report.jobNumber);
-    report.reportPath = (std::filesystem::path(config_.outputDir) / name).string();
+    std::snprintf(name, sizeof name, "job-%03u", report.jobNumber);
+    const std::filesystem::path base = std::filesystem::path(config_.outputDir) / name;
+    if (job->Decoder() && job->Decoder()->Page().LineCount() > 0) {
+      report.pagePath = base.string() + ".png";
+      if (!WritePagePng(job->Decoder()->Page(), report.pagePath)) report.pagePath.clear();
+    }
+    report.reportPath = base.string() + ".json";
     if (!WriteReportFile(report, report.reportPath)) report.reportPath.clear();
   }
   closed_.push_back(report);
+  if (job->Decoder()) {
+    pages_.emplace_back(report.jobNumber, job->Decoder());
+    if (pages_.size() > config_.keptPages) pages_.pop_front();
+  }
 }
 
 // ---- Control and results ----
@@ -215,6 +225,14 @@ std::optional<JobReport> VirtualPrinter::Report(uint32_t number) const {
     if (r.jobNumber == number) return r;
   }
   return std::nullopt;
+}
+
+std::shared_ptr<const HeadDataDecoder> VirtualPrinter::Page(uint32_t number) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [jobNumber, decoder] : pages_) {
+    if (jobNumber == number) return decoder;
+  }
+  return nullptr;
 }
 
 std::vector<Violation> VirtualPrinter::Violations() const {

@@ -6,7 +6,8 @@
 // swaths (packet and head data) with the printed-line count and the job state, buffer queries,
 // pause, resume, cancel, state queries with the live block, job end, and waveform blocks and
 // status. Every violation of the protocol is recorded. Per job it keeps a report (and, with an
-// output folder, writes it as JSON). Faults from a FaultPlan change its answers.
+// output folder, writes it as JSON beside a PNG of the page rebuilt from the head data).
+// Faults from a FaultPlan change its answers.
 //
 // Reached by the host through the in-process backend (link/inprocess_device.h) or through the
 // socket server of the velmora-vprinter program.
@@ -43,6 +44,7 @@ struct VirtualPrinterConfig {
   bool realtime = false;  // take as long as the carriage would for each pass
   FaultPlan faults;
   uint32_t bufferRoomWords = 32u << 20;  // free room reported to buffer queries
+  size_t keptPages = 8;                  // rebuilt pages of the latest closed jobs kept in memory
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -86,6 +88,9 @@ class VirtualPrinter final : public UsbPeer {
   std::optional<JobReport> OpenReport() const;
   // The report of job `number` (1 = first), open or closed.
   std::optional<JobReport> Report(uint32_t number) const;
+  // The page rebuilt from the swaths of closed job `number`; nullptr for an open job, a job
+  // without Job start, or one older than the kept pages. The page no longer changes.
+  std::shared_ptr<const HeadDataDecoder> Page(uint32_t number) const;
   // Every violation seen, in and out of jobs, oldest first.
   std::vector<Violation> Violations() const;
   // The state word the printer reports now (0 idle, 1 created, 2 cancelled, 3 paused, 4 running).
@@ -153,6 +158,7 @@ class VirtualPrinter final : public UsbPeer {
   std::vector<Violation> violations_;
   std::unique_ptr<PrinterJob> job_;  // the latest job (open or closed)
   std::vector<JobReport> closed_;
+  std::deque<std::pair<uint32_t, std::shared_ptr<const HeadDataDecoder>>> pages_;
   uint32_t jobCount_ = 0;
   uint32_t createRefusals_ = 0;  // refusals since the last accepted Job create
   uint32_t pacingMs_ = 0;         // pass time to sleep once the lock is released
