@@ -1,6 +1,8 @@
 // PackBits decoding speed of zykreader against libtiff on the same data: pages that libtiff
 // compresses with PackBits are decoded by libtiff's own reader and, as the line entries of a Zyk
-// file, by zykreader. Both read from memory; the counter is decoded output in MB/s.
+// file, by zykreader. Everything is read from memory; the counter is decoded output in MB/s.
+// zykreader decodes a block of lines into its line window and copies each line out; libtiff
+// decodes each strip (its default strip size) straight into the caller's buffer.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -198,11 +200,13 @@ void BM_Zykreader(benchmark::State& state) {
   SetCounters(state, content);
 }
 
-void BM_Libtiff(benchmark::State& state) {
+// libtiff reading its strips through the read procedure ("m": no mapping), one copy of the
+// compressed bytes like zykreader's read function, or straight from the mapped bytes.
+void RunLibtiff(benchmark::State& state, const char* mode) {
   Content& content = const_cast<Content&>(ContentOf(static_cast<int>(state.range(0))));
   std::vector<uint8_t> strip(kRowBytes * content.rowsPerStrip);
   for (auto _ : state) {
-    TIFF* tif = OpenMemory(content.tiff, "rm");
+    TIFF* tif = OpenMemory(content.tiff, mode);
     if (tif == nullptr) {
       state.SkipWithError("TIFFClientOpen failed");
       break;
@@ -221,8 +225,12 @@ void BM_Libtiff(benchmark::State& state) {
   state.counters["rows_per_strip"] = content.rowsPerStrip;
 }
 
+void BM_LibtiffRead(benchmark::State& state) { RunLibtiff(state, "rm"); }
+void BM_LibtiffMapped(benchmark::State& state) { RunLibtiff(state, "r"); }
+
 BENCHMARK(BM_Zykreader)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libtiff)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibtiffRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibtiffMapped)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,7 @@
  *    does not re-read the file. Start the reading again to go back.
  *  - Once decoding fails (end of file inside a needed record, a malformed record), the reading is
  *    broken: every later GetImageByLine fails until the next successful start.
+ *  - InitFromFile that cannot open its file leaves no reading: every fetch fails.
  *  - Each start resets every header value (resolution, size, depth, colours = 4), so a second file
  *    never shows values of the first.
  *  - The colour count is limited to 6 when the page begins, for an empty page too.

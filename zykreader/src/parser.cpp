@@ -50,8 +50,9 @@ uint8_t* Parser::ReserveTail(size_t bytes) {
       filled_ = held;
     }
     if (bytes > capacity_ - held) {
-      if (bytes > SIZE_MAX - held) return nullptr;
-      const size_t needed = held + bytes;
+      if (bytes > SIZE_MAX / 2 - held) return nullptr;
+      // Doubling keeps a record that arrives over many reads from being copied over and over.
+      const size_t needed = held + bytes > 2 * capacity_ ? held + bytes : 2 * capacity_;
       auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, needed));
       if (grown == nullptr) return nullptr;
       buffer_ = grown;
