@@ -1,0 +1,40 @@
+# velmora_fuzz_target(NAME <name> SOURCES <files>... [LIBS <libs>...])
+#
+# Builds the fuzz target <name> from SOURCES, which define RunFuzzInput (support/fuzz_input.h).
+# With VELMORA_FUZZ (the fuzz preset) it is a libFuzzer binary <name>_fuzz; otherwise a replay
+# program <name>_fuzz_replay that CTest runs over the committed seed corpus in the folder's
+# corpus/ (test fuzz.<name>_corpus, label fuzz), so a sanitizer build replays every corpus with
+# the test suite.
+include_guard(GLOBAL)
+
+function(velmora_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(support ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/support)
+  set(target ${F_NAME}_fuzz_target)
+  add_library(${target} STATIC ${F_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(${target} PUBLIC ${F_LIBS})
+
+  if(VELMORA_FUZZ)
+    add_executable(${F_NAME}_fuzz ${support}/libfuzzer_main.cpp)
+    target_link_libraries(${F_NAME}_fuzz PRIVATE ${target})
+    target_link_options(${F_NAME}_fuzz PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${F_NAME}_fuzz_replay ${support}/replay_main.cpp)
+    target_link_libraries(${F_NAME}_fuzz_replay PRIVATE ${target})
+    add_test(NAME fuzz.${F_NAME}_corpus
+             COMMAND ${F_NAME}_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    set_tests_properties(fuzz.${F_NAME}_corpus PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
+
+# velmora_fuzz_corpus_maker(NAME <name> SOURCES <files>... [LIBS <libs>...])
+# The program that writes a target's seed corpus, built on request only:
+#   cmake --build build/debug --target <name>_make_corpus
+#   build/debug/fuzz/<name>/<name>_make_corpus fuzz/<name>/corpus
+function(velmora_fuzz_corpus_maker)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME}_make_corpus EXCLUDE_FROM_ALL ${F_SOURCES})
+  target_include_directories(${F_NAME}_make_corpus PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(${F_NAME}_make_corpus PRIVATE ${F_LIBS})
+endfunction()
