@@ -59,8 +59,12 @@ toff_t MemSeek(thandle_t h, toff_t offset, int whence) {
   return m->position;
 }
 
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->bytes.size(); }
+int MemClose(thandle_t) {
+  return 0;
+}
+toff_t MemSize(thandle_t h) {
+  return static_cast<MemoryTiff*>(h)->bytes.size();
+}
 
 // Reading maps the bytes in place, as libtiff does with a memory-mapped file.
 int MemMap(thandle_t h, void** base, toff_t* size) {
@@ -143,8 +147,7 @@ Content Prepare(ZykPattern pattern) {
 
 const Content& ContentOf(int kind) {
   static const Content kContents[] = {Prepare(ZykPattern::kMostlyBlank),
-                                      Prepare(ZykPattern::kHalftone),
-                                      Prepare(ZykPattern::kRandom)};
+                                      Prepare(ZykPattern::kHalftone), Prepare(ZykPattern::kRandom)};
   return kContents[kind];
 }
 
@@ -161,8 +164,8 @@ struct MemorySource {
 int32_t ZYK_API ReadMemory(void* userValue, uint8_t* buffer, int32_t capacity, int32_t minimum,
                            int32_t*, int32_t* bytesRead) {
   auto* source = static_cast<MemorySource*>(userValue);
-  const size_t n = std::min(source->bytes->size() - source->position,
-                            static_cast<size_t>(capacity));
+  const size_t n =
+      std::min(source->bytes->size() - source->position, static_cast<size_t>(capacity));
   std::memcpy(buffer, source->bytes->data() + source->position, n);
   source->position += n;
   *bytesRead = static_cast<int32_t>(n);
@@ -225,8 +228,12 @@ void RunLibtiff(benchmark::State& state, const char* mode) {
   state.counters["rows_per_strip"] = content.rowsPerStrip;
 }
 
-void BM_LibtiffRead(benchmark::State& state) { RunLibtiff(state, "rm"); }
-void BM_LibtiffMapped(benchmark::State& state) { RunLibtiff(state, "r"); }
+void BM_LibtiffRead(benchmark::State& state) {
+  RunLibtiff(state, "rm");
+}
+void BM_LibtiffMapped(benchmark::State& state) {
+  RunLibtiff(state, "r");
+}
 
 BENCHMARK(BM_Zykreader)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

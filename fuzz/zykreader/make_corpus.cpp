@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   }
   gFolder = argv[1];
 
-  Save("halftone-smallest.zyk", Image(ZykPattern::kHalftone, 64, 40, 4, 1, LineEncoding::kSmallest));
+  Save("halftone-smallest.zyk",
+       Image(ZykPattern::kHalftone, 64, 40, 4, 1, LineEncoding::kSmallest));
   Save("bars-raw-2bit.zyk", Image(ZykPattern::kBars, 40, 12, 2, 3, LineEncoding::kRaw, false));
   Save("mostly-blank-blocks.zyk",
        Image(ZykPattern::kMostlyBlank, 32, 700, 2, 1, LineEncoding::kPackBits));

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <vector>
 
 #include "tools/zyk/zyk_writer.h"
@@ -63,8 +62,9 @@ struct SizeCase {
   int32_t bitsPerPixel;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZykHeaderSize : public ZykHeader, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -130,8 +130,9 @@ struct FormCase {
   int32_t xResolution;  // 0: GetResolution must fail
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZykHeaderForm : public ZykHeader, public ::testing::WithParamInterface<FormCase> {};
 
@@ -160,6 +161,8 @@ TEST_P(ZykHeaderForm, RecordIsUsedSkippedOrRejected) {
 const std::vector<uint8_t> kFive(5, 0x01);
 const std::vector<uint8_t> kByteForm(62 + 3 + 7, 0x02);  // h = 3, b = 7
 const std::vector<uint8_t> kWordForm(63 + 1 + 1000, 0x03);
+const std::vector<uint8_t> kMidPayload(100, 0x04);
+const std::vector<uint8_t> kLongPayload(400, 0x05);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZykHeaderForm,
@@ -168,15 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
         // L = 0x44: n = 4, h = 1, a payload of 5 bytes.
         FormCase{"short_unknown_with_h", [](ZykWriter& w) { w.ControlShort(0x22, 4, 1, kFive); },
                  true, 0},
-        FormCase{"short_resolution_with_h",
-                 [](ZykWriter& w) { w.ControlShort(1, 4, 1, kFive); }, false, 0},
+        FormCase{"short_resolution_with_h", [](ZykWriter& w) { w.ControlShort(1, 4, 1, kFive); },
+                 false, 0},
         FormCase{"byte_length_form_is_skipped",
                  [](ZykWriter& w) { w.ControlByteLength(0x30, 7, 3, kByteForm); }, true, 0},
         FormCase{"byte_length_form_resolution_is_not_used",
                  [](ZykWriter& w) { w.ControlByteLength(1, 7, 3, kByteForm); }, true, 0},
         FormCase{"word_length_form_is_skipped",
                  [](ZykWriter& w) { w.ControlWordLength(1, 1000, 1, kWordForm); }, true, 0},
-        FormCase{"end_page_in_header_is_skipped", [](ZykWriter& w) { w.EndPage(); }, true, 0}),
+        FormCase{"end_page_in_header_is_skipped", [](ZykWriter& w) { w.EndPage(); }, true, 0},
+        FormCase{"writer_picks_the_byte_length_form",
+                 [](ZykWriter& w) { w.Control(0x60, kMidPayload); }, true, 0},
+        FormCase{"writer_picks_the_word_length_form",
+                 [](ZykWriter& w) { w.Control(0x61, kLongPayload); }, true, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZykHeader, WordLengthRecordLargerThanTheReadBufferIsSkipped) {
@@ -204,7 +211,6 @@ struct BadPayload {
 void PrintTo(const BadPayload& c, std::ostream* os) {
   *os << "opcode " << int{c.opcode} << " length " << c.length;
 }
-
 
 class ZykHeaderPayload : public ZykHeader, public ::testing::WithParamInterface<BadPayload> {};
 

@@ -2,9 +2,8 @@
 // buffer and the line window's block bookkeeping.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "control_record.h"
@@ -25,8 +24,9 @@ struct PackBitsCase {
   std::vector<uint8_t> output;
 };
 
-void PrintTo(const PackBitsCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const PackBitsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZykPackBitsDecode : public ::testing::TestWithParam<PackBitsCase> {};
 
@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         PackBitsCase{"literal", {0x02, 0x01, 0x02, 0x03}, 8, {0x01, 0x02, 0x03}},
         PackBitsCase{"no_operation", {0x80}, 8, {}},
         PackBitsCase{"longest_repeat", {0x81, 0x07}, 128, std::vector<uint8_t>(128, 0x07)},
-        PackBitsCase{"mixed", {0x00, 0x09, 0x80, 0xFF, 0x05, 0x01, 0x0A, 0x0B}, 8,
+        PackBitsCase{"mixed",
+                     {0x00, 0x09, 0x80, 0xFF, 0x05, 0x01, 0x0A, 0x0B},
+                     8,
                      {0x09, 0x05, 0x05, 0x0A, 0x0B}},
         PackBitsCase{"literal_cut_by_entry", {0x05, 0x01, 0x02}, 8, {0x01, 0x02}},
         PackBitsCase{"repeat_without_its_byte", {0x00, 0x01, 0xFE}, 8, {0x01}},
@@ -124,11 +126,21 @@ TEST(ZykControlHead, FormsAndTheirLengths) {
       {{0x1B, 0x53, 0x44, 0x01}, HeadScan::kComplete, HeadForm::kShort, 1, 4, 5, 0},
       {{0x1B, 0x53, 0xC0, 0x40}, HeadScan::kComplete, HeadForm::kShort, 0x40, 4, 3, 0},
       {{0x1B, 0x53, 0x3E, 0x10}, HeadScan::kNeedMore, HeadForm::kShort, 0, 0, 0, 1},
-      {{0x1B, 0x53, 0xFE, 0x10, 0x07}, HeadScan::kComplete, HeadForm::kByteLength, 7, 5,
-       3 + 0x10 + 62, 0},
+      {{0x1B, 0x53, 0xFE, 0x10, 0x07},
+       HeadScan::kComplete,
+       HeadForm::kByteLength,
+       7,
+       5,
+       3 + 0x10 + 62,
+       0},
       {{0x1B, 0x53, 0x3F, 1, 0, 0}, HeadScan::kNeedMore, HeadForm::kShort, 0, 0, 0, 2},
-      {{0x1B, 0x53, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x09}, HeadScan::kComplete,
-       HeadForm::kWordLength, 9, 8, 0xFFFFFFFFull + 1 + 63, 0},
+      {{0x1B, 0x53, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x09},
+       HeadScan::kComplete,
+       HeadForm::kWordLength,
+       9,
+       8,
+       0xFFFFFFFFull + 1 + 63,
+       0},
   };
   for (const Case& c : cases) {
     ControlHead head;

@@ -2,10 +2,9 @@
 // cut files and records that do not fit.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tools/zyk/zyk_writer.h"
@@ -15,7 +14,7 @@
 namespace velmora::zyk::test {
 namespace {
 
-constexpr uint32_t kWidth = 64;      // 8 bytes per plane line
+constexpr uint32_t kWidth = 64;  // 8 bytes per plane line
 constexpr int32_t kLineBytes = 8;
 
 // A page under construction together with the image the reader must return.
@@ -48,8 +47,9 @@ struct Page {
 
 enum class Source { kFile, kHost };
 
-void PrintTo(Source source, std::ostream* os) { *os << (source == Source::kFile ? "file" : "host"); }
-
+void PrintTo(Source source, std::ostream* os) {
+  *os << (source == Source::kFile ? "file" : "host");
+}
 
 // Starts readings from a file (720-row window) or from the host's read function (320 rows).
 class ZykLines : public ::testing::TestWithParam<Source> {
@@ -89,9 +89,7 @@ class ZykLines : public ::testing::TestWithParam<Source> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, ZykLines, ::testing::Values(Source::kFile, Source::kHost),
-                         [](const auto& p) {
-                           return p.param == Source::kFile ? "File" : "Host";
-                         });
+                         [](const auto& p) { return p.param == Source::kFile ? "File" : "Host"; });
 
 TEST_P(ZykLines, PageOfSeveralBlocksDecodesEveryLine) {
   Page page(1000, 2);
@@ -203,13 +201,13 @@ TEST_P(ZykLines, FetchArgumentsAreChecked) {
   };
   for (const Case& c : refused) {
     EXPECT_FALSE(GetImageByLine(c.destination, c.plane, c.line, c.size)) << c.name;
-    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0xEE; }))
-        << c.name;
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0xEE; })) << c.name;
   }
   // A larger buffer gets exactly one plane line.
   ASSERT_TRUE(GetImageByLine(row.data(), 2, 29, static_cast<int32_t>(row.size())));
   EXPECT_TRUE(std::equal(row.begin(), row.begin() + kLineBytes, page.expected.Line(2, 29)));
-  EXPECT_TRUE(std::all_of(row.begin() + kLineBytes, row.end(), [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(
+      std::all_of(row.begin() + kLineBytes, row.end(), [](uint8_t b) { return b == 0xEE; }));
 }
 
 TEST_P(ZykLines, FileCutInsideARecordFailsFromThatBlockOn) {
@@ -223,8 +221,8 @@ TEST_P(ZykLines, FileCutInsideARecordFailsFromThatBlockOn) {
       page.lineOffsets.push_back(page.writer.size());
       page.writer.EmptyLine();
     } else {
-      page.MarkedLine(line, 1 + line % 2, line % 3 == 0 ? LineEncoding::kPackBits
-                                                        : LineEncoding::kRaw);
+      page.MarkedLine(line, 1 + line % 2,
+                      line % 3 == 0 ? LineEncoding::kPackBits : LineEncoding::kRaw);
     }
   }
   const std::vector<uint8_t> whole = page.writer.bytes();
@@ -243,7 +241,8 @@ TEST_P(ZykLines, FileCutInsideARecordFailsFromThatBlockOn) {
     }
     for (size_t cut = begin + (cutLine == 0 ? 2 : 1); cut < end; ++cut) {
       SCOPED_TRACE(testing::Message() << "line " << cutLine << " cut at " << cut);
-      const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+      const std::vector<uint8_t> bytes(whole.begin(),
+                                       whole.begin() + static_cast<std::ptrdiff_t>(cut));
       ASSERT_TRUE(Start(bytes));
       const uint32_t failingBlockStart = cutLine / rows * rows;
       uint8_t row[kLineBytes];
@@ -303,8 +302,8 @@ TEST_P(ZykLines, OverlongEntriesAreCutToTheLine) {
   ASSERT_TRUE(writer.LineEntries(false, line0));
 
   // Line 1: PackBits decoding to 3 lines' worth; the first line is kept.
-  const std::vector<uint8_t> repeat = {static_cast<uint8_t>(-127), 0x5A,
-                                       static_cast<uint8_t>(-127), 0x5A};
+  const std::vector<uint8_t> repeat = {static_cast<uint8_t>(-127), 0x5A, static_cast<uint8_t>(-127),
+                                       0x5A};
   std::fill_n(expected.Line(1, 1), kLineBytes, 0x5A);
   const std::span<const uint8_t> line1[] = {{}, repeat};
   ASSERT_TRUE(writer.LineEntries(true, line1));
@@ -386,7 +385,11 @@ TEST_P(ZykLines, RecordsAfterTheLines) {
          w.Bytes(std::vector<uint8_t>{1, 2, 3, 4, 5});
        },
        true},
-      {"garbage", [](ZykWriter& w) { w.Bytes(std::vector<uint8_t>{1, 2, 3, 4, 5}); }, false},
+      {"garbage",
+       [](ZykWriter& w) {
+         w.Bytes(std::vector<uint8_t>{1, 2, 3, 4, 5});
+       },
+       false},
       {"end_page_with_payload",
        [](ZykWriter& w) { w.ControlShort(0x41, 1, 0, std::vector<uint8_t>{0}); }, false},
       {"line_record_after_the_lines",
@@ -396,7 +399,10 @@ TEST_P(ZykLines, RecordsAfterTheLines) {
        },
        false},
       {"incomplete_record_after_the_lines",
-       [](ZykWriter& w) { w.Bytes(std::vector<uint8_t>{0x1B, 0x53, 0x00}); }, true},
+       [](ZykWriter& w) {
+         w.Bytes(std::vector<uint8_t>{0x1B, 0x53, 0x00});
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,10 @@
 // PackBits line entries decode to what libtiff decodes from the same bytes: strips written by
 // libtiff with PackBits compression, one row each, become the entries of a Zyk page.
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <tiffio.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tools/zyk/zyk_patterns.h"
@@ -75,8 +74,9 @@ struct TiffCase {
   uint8_t depthCode;
 };
 
-void PrintTo(const TiffCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const TiffCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZykPackBitsAgainstLibtiff : public ::testing::TestWithParam<TiffCase> {
  protected:
@@ -124,8 +124,8 @@ TEST_P(ZykPackBitsAgainstLibtiff, DecodesWhatLibtiffDecodes) {
       EXPECT_TRUE(std::equal(tiffRow.begin(), tiffRow.end(), row.begin()))
           << "line " << line << " plane " << plane;
       // Past the TIFF row the Zyk line is padding to 32 bits: blank.
-      EXPECT_TRUE(std::all_of(row.begin() + static_cast<std::ptrdiff_t>(tiffRow.size()),
-                              row.end(), [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(std::all_of(row.begin() + static_cast<std::ptrdiff_t>(tiffRow.size()), row.end(),
+                              [](uint8_t b) { return b == 0; }));
     }
   }
 }

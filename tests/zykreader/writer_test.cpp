@@ -2,9 +2,8 @@
 // velmora-zykwrite turns a raw plane dump into such a file.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,9 @@ struct RoundTrip {
   bool trimBlank;
 };
 
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZykWriterRoundTrip : public ::testing::TestWithParam<RoundTrip> {
  protected:
@@ -64,19 +64,18 @@ TEST_P(ZykWriterRoundTrip, FileDecodesToTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZykWriterRoundTrip,
-    ::testing::Values(
-        RoundTrip{"halftone_smallest", ZykPattern::kHalftone, 700, 800, 4, 1,
-                  LineEncoding::kSmallest, true, true},
-        RoundTrip{"halftone_raw_untrimmed", ZykPattern::kHalftone, 700, 800, 4, 1,
-                  LineEncoding::kRaw, false, false},
-        RoundTrip{"mostly_blank_packbits", ZykPattern::kMostlyBlank, 2000, 1500, 6, 1,
-                  LineEncoding::kPackBits, true, true},
-        RoundTrip{"random_two_bits", ZykPattern::kRandom, 333, 730, 2, 3,
-                  LineEncoding::kSmallest, true, true},
-        RoundTrip{"bars_two_bits_untrimmed", ZykPattern::kBars, 96, 721, 1, 4,
-                  LineEncoding::kPackBits, false, false},
-        RoundTrip{"blank_page_of_runs", ZykPattern::kBlank, 5000, 70000, 4, 1,
-                  LineEncoding::kSmallest, true, true}),
+    ::testing::Values(RoundTrip{"halftone_smallest", ZykPattern::kHalftone, 700, 800, 4, 1,
+                                LineEncoding::kSmallest, true, true},
+                      RoundTrip{"halftone_raw_untrimmed", ZykPattern::kHalftone, 700, 800, 4, 1,
+                                LineEncoding::kRaw, false, false},
+                      RoundTrip{"mostly_blank_packbits", ZykPattern::kMostlyBlank, 2000, 1500, 6, 1,
+                                LineEncoding::kPackBits, true, true},
+                      RoundTrip{"random_two_bits", ZykPattern::kRandom, 333, 730, 2, 3,
+                                LineEncoding::kSmallest, true, true},
+                      RoundTrip{"bars_two_bits_untrimmed", ZykPattern::kBars, 96, 721, 1, 4,
+                                LineEncoding::kPackBits, false, false},
+                      RoundTrip{"blank_page_of_runs", ZykPattern::kBlank, 5000, 70000, 4, 1,
+                                LineEncoding::kSmallest, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ZykWriterPackBits, EncodesRunsAndLiterals) {
@@ -86,6 +85,24 @@ TEST(ZykWriterPackBits, EncodesRunsAndLiterals) {
   EXPECT_EQ(EncodePackBits(zeros),
             (std::vector<uint8_t>{0x81, 0, 0x81, 0, 0xD5, 0}));  // 128 + 128 + 44
   EXPECT_TRUE(EncodePackBits({}).empty());
+}
+
+TEST(ZykWriterControl, PicksTheSmallestHeadForm) {
+  struct Case {
+    size_t payload;
+    uint8_t lengthByte;  // byte 2 of the record
+    size_t headBytes;
+  };
+  const Case cases[] = {{0, 0x00, 4},   {61, 0x3D, 4},  {62, 0x7D, 4},
+                        {64, 0xFD, 4},  {65, 0x3E, 5},  {317, 0x3E, 5},
+                        {320, 0xFE, 5}, {321, 0x3F, 8}, {5000, 0x3F, 8}};
+  for (const Case& c : cases) {
+    ZykWriter writer;
+    writer.Control(0x70, std::vector<uint8_t>(c.payload, 0x11));
+    ASSERT_EQ(writer.size(), c.headBytes + c.payload) << c.payload;
+    EXPECT_EQ(writer.bytes()[2], c.lengthByte) << c.payload;
+    EXPECT_EQ(writer.bytes()[c.headBytes - 1], 0x70) << c.payload;
+  }
 }
 
 TEST(ZykWriterLines, RefusesEntriesThatDoNotFit) {

@@ -21,9 +21,13 @@ TempFile::TempFile() {
   path_ = name.data();
 }
 
-TempFile::TempFile(const std::vector<uint8_t>& bytes) : TempFile() { Write(bytes); }
+TempFile::TempFile(const std::vector<uint8_t>& bytes) : TempFile() {
+  Write(bytes);
+}
 
-TempFile::~TempFile() { std::remove(path_.c_str()); }
+TempFile::~TempFile() {
+  std::remove(path_.c_str());
+}
 
 void TempFile::Write(const std::vector<uint8_t>& bytes) const {
   if (!SaveBytes(path_, bytes)) throw std::runtime_error("cannot write " + path_);

@@ -92,13 +92,21 @@ void ZykWriter::ImageSizeWide(uint32_t width, uint32_t height) {
   ControlShort(2, 8, 0, payload);
 }
 
-void ZykWriter::Colours(uint8_t colourByte) { ControlShort(3, 1, 0, {&colourByte, 1}); }
+void ZykWriter::Colours(uint8_t colourByte) {
+  ControlShort(3, 1, 0, {&colourByte, 1});
+}
 
-void ZykWriter::Depth(uint8_t depthCode) { ControlShort(4, 1, 0, {&depthCode, 1}); }
+void ZykWriter::Depth(uint8_t depthCode) {
+  ControlShort(4, 1, 0, {&depthCode, 1});
+}
 
-void ZykWriter::BeginPage() { ControlShort(0x40, 0, 0, {}); }
+void ZykWriter::BeginPage() {
+  ControlShort(0x40, 0, 0, {});
+}
 
-void ZykWriter::EndPage() { ControlShort(0x41, 0, 0, {}); }
+void ZykWriter::EndPage() {
+  ControlShort(0x41, 0, 0, {});
+}
 
 void ZykWriter::Control(uint8_t opcode, std::span<const uint8_t> payload) {
   const size_t length = payload.size();
@@ -140,7 +148,9 @@ bool ZykWriter::ControlWordLength(uint8_t opcode, uint32_t word, uint8_t h,
   return true;
 }
 
-void ZykWriter::EmptyLine() { bytes_.insert(bytes_.end(), {kEscape, kLineMark, 0x00}); }
+void ZykWriter::EmptyLine() {
+  bytes_.insert(bytes_.end(), {kEscape, kLineMark, 0x00});
+}
 
 void ZykWriter::EmptyLineRun(uint16_t count) {
   bytes_.insert(bytes_.end(), {kEscape, kLineMark, 0x80});
@@ -164,8 +174,8 @@ bool ZykWriter::LineEntries(bool packBits, std::span<const std::span<const uint8
   for (const auto& entry : entries) {
     if (entry.size() > kMaxEntryBytes) return false;
   }
-  bytes_.insert(bytes_.end(), {kEscape, kLineMark,
-                               static_cast<uint8_t>(entries.size() | (packBits ? 0x80 : 0))});
+  bytes_.insert(bytes_.end(),
+                {kEscape, kLineMark, static_cast<uint8_t>(entries.size() | (packBits ? 0x80 : 0))});
   for (const auto& entry : entries) {
     U16(static_cast<uint16_t>(entry.size()));
     Bytes(entry);

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-zykwrite: cannot write %s\n", outputPath);
     return 1;
   }
-  std::printf("%s: %u x %u pixels, %u planes, depth %u, %zu bytes\n", outputPath,
-              image.widthPixels, image.heightLines, image.planes, image.depthCode, file.size());
+  std::printf("%s: %u x %u pixels, %u planes, depth %u, %zu bytes\n", outputPath, image.widthPixels,
+              image.heightLines, image.planes, image.depthCode, file.size());
   return 0;
 }

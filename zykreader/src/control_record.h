@@ -39,8 +39,7 @@ enum class HeadScan : uint8_t {
 };
 
 // Looks at the `available` bytes at `data`. Never reads beyond them.
-HeadScan ScanControlHead(const uint8_t* data, size_t available, ControlHead& head,
-                         size_t& missing);
+HeadScan ScanControlHead(const uint8_t* data, size_t available, ControlHead& head, size_t& missing);
 
 // True when the bytes at `data` are, or may still become, the end-page record without payload
 // (1B 53 00 41); `available` may be below 4.

@@ -31,7 +31,9 @@ int32_t ZYK_API Init(ReadCallback readCallback, void* userValue) {
   return velmora::zyk::ReaderStart(state, readCallback, userValue) ? 1 : 0;
 }
 
-void ZYK_API Uninit(void) { velmora::zyk::EndReading(TheReading()); }
+void ZYK_API Uninit(void) {
+  velmora::zyk::EndReading(TheReading());
+}
 
 int32_t ZYK_API InitFromFile(const char* path) {
   ZykReaderState& state = TheReading();
@@ -53,7 +55,9 @@ void ZYK_API UninitFromFile(void) {
   velmora::zyk::CloseReadingFile(state);
 }
 
-int32_t ZYK_API GetJobColors(void) { return TheReading().planes; }
+int32_t ZYK_API GetJobColors(void) {
+  return TheReading().planes;
+}
 
 bool ZYK_API GetResolution(int32_t* x, int32_t* y) {
   const ZykReaderState& state = TheReading();

@@ -21,7 +21,7 @@ struct ChannelEntry {
   int32_t lastRow = -1;
   int32_t firstColumn = -1;  // -1: no column range
   int32_t lastColumn = -1;
-  int32_t rowOffset = 0;     // rows this channel lies below the first
+  int32_t rowOffset = 0;  // rows this channel lies below the first
 };
 
 struct HeadDefinition {

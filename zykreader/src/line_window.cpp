@@ -51,8 +51,8 @@ void LineWindow::ClearRows(uint32_t firstPlane, int64_t from, int64_t to) {
 }
 
 bool LineWindow::StartBlock(int32_t first, int32_t count) {
-  if (first < 0 || count < 0 || count > windowRows_ ||
-      int64_t{first} + count > heightLines_ || first < previousStart_) {
+  if (first < 0 || count < 0 || count > windowRows_ || int64_t{first} + count > heightLines_ ||
+      first < previousStart_) {
     return false;
   }
   const int32_t oldRowBase = rowBase_;

@@ -38,8 +38,7 @@ inline void FillRun(uint8_t* out, uint8_t value, size_t count) {
 
 }  // namespace
 
-size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination,
-                      size_t capacity) {
+size_t DecodePackBits(const uint8_t* source, size_t length, uint8_t* destination, size_t capacity) {
   const uint8_t* in = source;
   const uint8_t* const inEnd = source + length;
   uint8_t* out = destination;

@@ -57,9 +57,7 @@ class ReadingHooks final : public ParserHooks {
   bool BlockFull() const override { return state_.window.blockFull(); }
   uint8_t* LineRow(uint32_t plane) override { return state_.window.CurrentRow(plane); }
   size_t LineRowBytes() const override { return state_.window.rowBytes(); }
-  bool NextLine(uint32_t planesWritten) override {
-    return state_.window.NextLine(planesWritten);
-  }
+  bool NextLine(uint32_t planesWritten) override { return state_.window.NextLine(planesWritten); }
   bool EmptyLines(uint64_t count) override { return state_.window.EmptyLines(count); }
 
  private:
@@ -98,13 +96,11 @@ namespace {
 bool ReadOnce(ZykReaderState& state, ReadingHooks& hooks) {
   constexpr auto kCapacity = static_cast<int32_t>(kReadBufferBytes);
   const size_t missing = state.parser.missing();
-  const int32_t minimum =
-      missing < kReadBufferBytes ? static_cast<int32_t>(missing) : kCapacity;
+  const int32_t minimum = missing < kReadBufferBytes ? static_cast<int32_t>(missing) : kCapacity;
   uint8_t* buffer = state.parser.ReserveTail(kReadBufferBytes);
   if (buffer == nullptr) return false;
   int32_t got = 0;
-  if (state.readFunction(state.userValue, buffer, kCapacity, minimum, &state.reserved, &got) ==
-      0) {
+  if (state.readFunction(state.userValue, buffer, kCapacity, minimum, &state.reserved, &got) == 0) {
     return false;
   }
   // Only reads that make progress within the buffer count.
@@ -115,7 +111,9 @@ bool ReadOnce(ZykReaderState& state, ReadingHooks& hooks) {
 
 }  // namespace
 
-ZykReaderState& TheReading() { return gReading; }
+ZykReaderState& TheReading() {
+  return gReading;
+}
 
 bool ReaderStart(ZykReaderState& state, ReadCallback readFunction, void* userValue) {
   ResetReading(state);
