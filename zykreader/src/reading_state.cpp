@@ -37,10 +37,10 @@ class ReadingHooks final : public ParserHooks {
         state_.bitsCode < 3 ? int64_t{state_.lineBytes} : 2 * int64_t{state_.lineBytes};
     // lineBits (outLineBytes x 8) must stay a 32-bit number.
     if (outLineBytes > INT32_MAX / 8) return false;
-    state_.outLineBytes = static_cast<int32_t>(outLineBytes);
     state_.window.Configure(static_cast<uint32_t>(state_.planes), state_.windowRows,
                             static_cast<size_t>(outLineBytes), state_.heightLines);
     if (!state_.window.Allocate()) return false;
+    state_.outLineBytes = static_cast<int32_t>(outLineBytes);
     state_.pageBegun = true;
     return true;
   }
