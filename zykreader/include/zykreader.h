@@ -42,10 +42,11 @@
  *    that reports success with fewer than `minimum` bytes, with more than `capacity`, or with no
  *    byte at all (the library reads only when it needs data), fails.
  *  - Records after the page's last line are checked as far as they are already read: anything
- *    but control records up to an end-page record without payload fails the fetch in progress.
- *    The records after the end-page record are ignored.
- *  - Init: `userValue` is pointer-sized and passed back untouched; the window holds 320 lines per
- *    block. Uninit does not close the file of InitFromFile; UninitFromFile does.
+ *    but control records up to an end-page record without payload (short form, L = 0) fails
+ *    the fetch in progress; an end-page record in the n = 62 or n = 63 form has a payload. The
+ *    records after the end-page record are ignored.
+ *  - Blocks of lines: 720 per block for InitFromFile, 320 for Init.
+ *  - Init: `userValue` is pointer-sized and passed back untouched. Uninit does not close the file of InitFromFile; UninitFromFile does.
  *  - After Uninit every value reads 0 and every fetch fails until the next start.
  */
 #ifndef ZYKREADER_H
