@@ -33,7 +33,7 @@ ParameterBlock DefaultParameterBlock() {
   p.SetByte(103, 255);
   p.SetByte(170, 1);
   p.SetByte(109, 0);    // no feathering
-  p.SetU16(116, 150);   // print start position: 1 inch
+  p.SetU16(116, 265);   // print start position: 20 mm past the base offset
   p.SetU16(120, 20);    // spit length
   p.SetU16(124, 80);    // jetting start point, mm
   p.SetU16(142, 0x0A31);  // machine code

@@ -1,0 +1,116 @@
+// velmora-vprinter: the virtual printer on a socket, for velmoratool's sim: device backends.
+//
+//   velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT] [--out DIR]
+//                    [--realtime] [fault options]
+//
+// Prints "velmora-vprinter: listening on ADDRESS" once it accepts connections; SIGINT or SIGTERM
+// end it after the job in progress (if any) has been written out as abandoned.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "vprinter/default_parameters.h"
+#include "vprinter/fault_plan.h"
+#include "vprinter/sim_server.h"
+#include "vprinter/virtual_printer.h"
+
+namespace {
+
+velmora::vprinter::SimServer* gServer = nullptr;
+
+void OnSignal(int) {
+  if (gServer != nullptr) gServer->Stop();
+}
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT]\n"
+               "                        [--out DIR] [--realtime] [fault options]\n"
+               "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
+               "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
+               "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
+               "  --realtime               take as long as the carriage would for every pass\n"
+               "fault options:\n%s",
+               velmora::vprinter::FaultOptionsHelp());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmora::vprinter;
+  VirtualPrinterConfig config;
+  std::string listen;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (!arg.starts_with("--")) {
+      std::fprintf(stderr, "velmora-vprinter: unexpected argument %s\n", argv[i]);
+      Usage(stderr);
+      return 2;
+    }
+    std::string name(arg.substr(2));
+    std::string value;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else if (name != "realtime" && !FaultOptionIsFlag(name)) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "velmora-vprinter: --%s needs a value\n", name.c_str());
+        return 2;
+      }
+      value = argv[++i];
+    }
+    std::string why;
+    if (name == "listen") {
+      listen = value;
+    } else if (name == "params") {
+      if (!LoadParameterFile(value, config.parameters, &why)) {
+        std::fprintf(stderr, "velmora-vprinter: %s\n", why.c_str());
+        return 2;
+      }
+    } else if (name == "out") {
+      config.outputDir = value;
+    } else if (name == "realtime") {
+      config.realtime = true;
+    } else if (!ApplyFaultOption(name, value, config.faults, &why)) {
+      std::fprintf(stderr, "velmora-vprinter: %s\n", why.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (listen.empty()) {
+    std::fprintf(stderr, "velmora-vprinter: --listen is required\n");
+    Usage(stderr);
+    return 2;
+  }
+
+  VirtualPrinter printer(config);
+  SimServer server(printer);
+  std::string why;
+  if (!server.Listen(listen, &why)) {
+    std::fprintf(stderr, "velmora-vprinter: cannot listen on %s: %s\n", listen.c_str(), why.c_str());
+    return 1;
+  }
+  gServer = &server;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::printf("velmora-vprinter: listening on %s\n", server.Address().c_str());
+  std::fflush(stdout);
+  server.Run();
+  gServer = nullptr;
+  printer.Shutdown();
+  const auto violations = printer.Violations();
+  std::printf("velmora-vprinter: stopped; %zu job(s), %zu protocol violation(s)\n", printer.Reports().size(),
+              violations.size());
+  return 0;
+}
