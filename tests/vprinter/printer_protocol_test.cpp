@@ -279,6 +279,32 @@ TEST_F(PrinterProtocol, PauseResumeAndCancelChangeTheState) {
   EXPECT_TRUE(printer_.Violations().empty());
 }
 
+TEST_F(PrinterProtocol, RealtimePacesEachPassByTheCarriageAndTheFeed) {
+  // A pass of 876/150 inch at 46 inch/s (speed field 27,600) takes 126 ms, the feed of 8,650
+  // steps at 20,000 steps/s 432 ms; a paper advance alone only the feed.
+  struct Case {
+    bool realtime;
+    uint32_t bytes;
+    uint64_t sleptMs;
+  };
+  for (Case c : {Case{true, 320, 126 + 432}, Case{true, 0, 432}, Case{false, 320, 0}}) {
+    SCOPED_TRACE(std::to_string(c.realtime) + "/" + std::to_string(c.bytes));
+    VirtualPrinterConfig config;
+    config.realtime = c.realtime;
+    VirtualPrinter printer(config);
+    HandHost host(printer);
+    ASSERT_TRUE(host.Exchange(JobCreatePacket(300, 600, 4000, 2000)));
+    ASSERT_TRUE(host.Exchange(JobStartPacket300(4000, 2000)));
+    const uint64_t before = clock_.SleptMs();
+    ASSERT_TRUE(host.Command(SwathPacket(1, c.bytes)));
+    if (c.bytes > 0) {
+      ASSERT_TRUE(host.Data(std::vector<uint8_t>(c.bytes, 1)));
+    }
+    EXPECT_EQ(clock_.SleptMs() - before, c.sleptMs);
+    ASSERT_TRUE(host.Reply());
+  }
+}
+
 TEST_F(PrinterProtocol, ReadWithNothingToAnswerFails) {
   EXPECT_FALSE(printer_.BulkRead(2, 128));
   EXPECT_EQ(CountKind(printer_.Violations(), "read-without-reply"), 1u);
