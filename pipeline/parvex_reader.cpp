@@ -10,8 +10,12 @@ namespace velmora {
 namespace {
 
 // The library reports 32-bit signed values; the job keeps unsigned fields, resolutions in 16 bits.
-uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xFFFF)); }
-uint32_t NonNegative(int32_t v) { return v < 0 ? 0 : static_cast<uint32_t>(v); }
+uint16_t Clamp16(int32_t v) {
+  return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xFFFF));
+}
+uint32_t NonNegative(int32_t v) {
+  return v < 0 ? 0 : static_cast<uint32_t>(v);
+}
 
 }  // namespace
 

@@ -9,16 +9,22 @@ namespace velmora {
 
 namespace {
 
-uint16_t LeU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t LeU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t LeU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint32_t Saturate32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+uint32_t Saturate32(uint64_t v) {
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
 
 // The raster reader's variant, recorded by the opening half in `lineFormat`.
-bool EndsCopyBeforeLastLine(const PrintJob& job) { return job.lineFormat != kLineFormatPhotoPrint; }
+bool EndsCopyBeforeLastLine(const PrintJob& job) {
+  return job.lineFormat != kLineFormatPhotoPrint;
+}
 
 bool CopyEnded(const PrintJob& job) {
   if (EndsCopyBeforeLastLine(job)) return job.lineNumber >= job.imageLines - 1;
@@ -99,9 +105,15 @@ uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
 
 }  // namespace
 
-uint32_t ReadWasatch(PrintJob& job) { return ReadRasterFile(job, kLineFormatWasatch); }
-uint32_t ReadPhotoPrint(PrintJob& job) { return ReadRasterFile(job, kLineFormatPhotoPrint); }
-uint32_t ReadAicolor(PrintJob& job) { return ReadRasterFile(job, kLineFormatAicolor); }
+uint32_t ReadWasatch(PrintJob& job) {
+  return ReadRasterFile(job, kLineFormatWasatch);
+}
+uint32_t ReadPhotoPrint(PrintJob& job) {
+  return ReadRasterFile(job, kLineFormatPhotoPrint);
+}
+uint32_t ReadAicolor(PrintJob& job) {
+  return ReadRasterFile(job, kLineFormatAicolor);
+}
 
 void LineLoopRaster(PrintJob& job, uint32_t dataOffset) {
   uint8_t line[kReaderLineBufferBytes];

@@ -5,7 +5,9 @@ namespace velmora {
 
 namespace {
 
-uint32_t Saturate32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+uint32_t Saturate32(uint64_t v) {
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ void SetJobTotals(PrintJob& job) {
   }
   job.totalLines = Saturate32(total);
   const uint64_t perMm10 = static_cast<uint64_t>(job.yResolution) * 10;
-  job.printLengthMm = perMm10 ? Saturate32(static_cast<uint64_t>(job.totalLines) * 254 / perMm10) : 0;
+  job.printLengthMm =
+      perMm10 ? Saturate32(static_cast<uint64_t>(job.totalLines) * 254 / perMm10) : 0;
 }
 
 }  // namespace velmora

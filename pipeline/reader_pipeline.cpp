@@ -13,7 +13,9 @@ std::atomic<const ReaderPipeline*> gPipeline{&kRealPipeline};
 
 }  // namespace
 
-const ReaderPipeline& ReaderPipelineInUse() { return *gPipeline.load(std::memory_order_acquire); }
+const ReaderPipeline& ReaderPipelineInUse() {
+  return *gPipeline.load(std::memory_order_acquire);
+}
 
 void SetReaderPipeline(const ReaderPipeline* pipeline) {
   gPipeline.store(pipeline ? pipeline : &kRealPipeline, std::memory_order_release);

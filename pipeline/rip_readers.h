@@ -18,9 +18,9 @@ namespace velmora {
 
 // Results of the opening halves.
 enum ReaderResult : uint32_t {
-  kReaderRan = 0,          // the job ran, whatever its outcome
-  kReaderOpenFailed = 1,   // the file did not open (Parvex: did not initialise)
-  kReaderBadHeader = 2,    // the header could not be read, or its line geometry is unusable
+  kReaderRan = 0,         // the job ran, whatever its outcome
+  kReaderOpenFailed = 1,  // the file did not open (Parvex: did not initialise)
+  kReaderBadHeader = 2,   // the header could not be read, or its line geometry is unusable
 };
 
 // Bytes of the raster file header; image data start there.

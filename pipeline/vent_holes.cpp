@@ -28,7 +28,9 @@ int64_t FieldValue(const std::string& text) {
 }
 
 // Area, width and length are entered in 0.1 mm and used in 0.01 mm, with 1 in place of 0.
-int64_t TenthsToHundredths(int64_t v) { return v == 0 ? 1 : v * 10; }
+int64_t TenthsToHundredths(int64_t v) {
+  return v == 0 ? 1 : v * 10;
+}
 
 // Column or line of a bound b (0.01 mm), single precision, truncated toward zero.
 int32_t ToGrid(int32_t b, float perHundredth) {
@@ -104,8 +106,8 @@ bool ReadVentHoleSettings(PrintJob& job, const VentHoleFields& fields, uint32_t 
   p.periodPixels = std::max(1, ToGrid(2 * p.area, fx));
   p.periodLines = std::max(1, ToGrid(2 * p.area, fy));
   BuildSlots(p.colour, p.area, p.lengthFrom, p.lengthTo, p.widthFrom, p.widthTo, fx, fy);
-  BuildSlots(p.white, p.area, p.whiteLengthFrom, p.whiteLengthTo, p.whiteWidthFrom,
-             p.whiteWidthTo, fx, fy);
+  BuildSlots(p.white, p.area, p.whiteLengthFrom, p.whiteLengthTo, p.whiteWidthFrom, p.whiteWidthTo,
+             fx, fy);
   return true;
 }
 

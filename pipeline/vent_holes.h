@@ -38,13 +38,13 @@ struct VentHoleSlot {
 
 // The bounds in 0.01 mm and the pattern on the image grid.
 struct VentHolePattern {
-  int32_t area, width, length, widening;              // A, W, L, e
-  int32_t lengthFrom, lengthTo, widthFrom, widthTo;   // sL, eL, sW, eW
-  int32_t whiteLengthFrom, whiteLengthTo;             // sL', eL'
-  int32_t whiteWidthFrom, whiteWidthTo;               // sW', eW'
-  int32_t periodPixels, periodLines;                  // Px, Py (each at least 1)
-  VentHoleSlot colour[4];                             // planes 0..3
-  VentHoleSlot white[4];                              // planes 4 and above
+  int32_t area, width, length, widening;             // A, W, L, e
+  int32_t lengthFrom, lengthTo, widthFrom, widthTo;  // sL, eL, sW, eW
+  int32_t whiteLengthFrom, whiteLengthTo;            // sL', eL'
+  int32_t whiteWidthFrom, whiteWidthTo;              // sW', eW'
+  int32_t periodPixels, periodLines;                 // Px, Py (each at least 1)
+  VentHoleSlot colour[4];                            // planes 0..3
+  VentHoleSlot white[4];                             // planes 4 and above
 };
 
 // Largest accepted area or widening, 0.01 mm (10 m): keeps every bound well inside 32 bits.

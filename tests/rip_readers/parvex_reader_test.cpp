@@ -79,9 +79,9 @@ TEST_F(ParvexReader, CopiesAndLengthRestartTheReading) {
     ASSERT_EQ(logs.size(), 1u);
     const size_t boundaries = (c.lines - 1) / 5;
     for (size_t b = 1; b <= boundaries; ++b) {
-      const std::string title = "Px作业:" + std::string(job_->filePath) + "\r\ncopys:" +
-                                std::to_string(c.copies > 0 ? b + 1 : 1) + "/" + std::to_string(c.copies) +
-                                "\r\n\n";
+      const std::string title = "Px作业:" + std::string(job_->filePath) +
+                                "\r\ncopys:" + std::to_string(c.copies > 0 ? b + 1 : 1) + "/" +
+                                std::to_string(c.copies) + "\r\n\n";
       EXPECT_NE(logs[0].find(title), std::string::npos) << logs[0];
     }
     EXPECT_EQ(logs[0].find("copys:" + std::to_string(boundaries + 2)), std::string::npos);
@@ -95,7 +95,8 @@ TEST_F(ParvexReader, FileThatDoesNotInitialiseEndsBeforeTheJob) {
   EXPECT_EQ(ReadParvex(*job_), kReaderOpenFailed);
   EXPECT_EQ(Record().jobStarts, 0);
   EXPECT_EQ(Record().jobEnds, 0);
-  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/absent.zyk初始化失败,请检查文件是否存在\n"), std::string::npos);
+  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/absent.zyk初始化失败,请检查文件是否存在\n"),
+            std::string::npos);
 }
 
 TEST_F(ParvexReader, UndecodableLineEndsTheLoopWithoutFlush) {

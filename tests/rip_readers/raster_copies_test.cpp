@@ -19,8 +19,8 @@ struct Kind {
   const char* name;
   FileKind file;
   uint32_t (*read)(PrintJob&);
-  bool takesLastLine;         // PhotoPrint reads every line of a copy, the others all but the last
-  const char* copyTitle;      // title logged at each copy boundary
+  bool takesLastLine;     // PhotoPrint reads every line of a copy, the others all but the last
+  const char* copyTitle;  // title logged at each copy boundary
 };
 const Kind kKinds[] = {
     {"Wasatch", FileKind::Wasatch, ReadWasatch, false, "UL作业:"},
@@ -108,7 +108,8 @@ TEST_F(RasterCopies, CopiesLengthAndSeamlessTakeTheRightLines) {
       flushes.push_back(expected.size());
       EXPECT_EQ(Record().flushAfter, flushes);
       // Progress of the next copy starts from 0 at each boundary.
-      for (size_t i = 0; i + 1 < Record().printedAtFlush.size(); ++i) EXPECT_EQ(Record().printedAtFlush[i], 0u);
+      for (size_t i = 0; i + 1 < Record().printedAtFlush.size(); ++i)
+        EXPECT_EQ(Record().printedAtFlush[i], 0u);
 
       const size_t boundaries = (expected.size() - 1) / perCopy;
       EXPECT_EQ(job_->copyIndex.load(), j.copies > 0 ? j.copies - 1 : 0);
@@ -138,7 +139,8 @@ TEST_F(RasterCopies, ThreeCopiesLogTheirNumbersInTheirOwnFiles) {
   EXPECT_EQ(logs[0].find("UL作业:"), std::string::npos);
   EXPECT_NE(logs[1].find("UL作业:" + path + "\r\ncopys:2/3\n"), std::string::npos) << logs[1];
   EXPECT_NE(logs[2].find("UL作业:" + path + "\r\ncopys:3/3\n"), std::string::npos) << logs[2];
-  EXPECT_EQ(logs[2].rfind("V103(10) \r\n", 0), 0u) << "each copy's log starts with the version line";
+  EXPECT_EQ(logs[2].rfind("V103(10) \r\n", 0), 0u)
+      << "each copy's log starts with the version line";
 }
 
 TEST_F(RasterCopies, ShortPlaneEndsTheJobWithoutFlush) {

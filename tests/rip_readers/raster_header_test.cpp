@@ -15,8 +15,8 @@ using RasterHeader = ReaderFixture;
 using ReadFn = uint32_t (*)(PrintJob&);
 
 // A 48-byte header followed by `dataBytes` zero bytes.
-std::vector<uint8_t> Header(uint16_t x, uint16_t y, uint32_t rowBytes, uint32_t lines, int32_t width,
-                            uint8_t planes, uint32_t bits, size_t dataBytes = 0) {
+std::vector<uint8_t> Header(uint16_t x, uint16_t y, uint32_t rowBytes, uint32_t lines,
+                            int32_t width, uint8_t planes, uint32_t bits, size_t dataBytes = 0) {
   std::vector<uint8_t> h(kRasterHeaderBytes + dataBytes, 0);
   auto put = [&](size_t at, uint64_t v, int n) {
     for (int i = 0; i < n; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -39,8 +39,8 @@ TEST_F(RasterHeader, CopiesTheGeometryIntoTheJob) {
     const char* name;
     ReadFn read;
     uint8_t format;
-    uint32_t rowBytes;      // header value at 12
-    uint32_t lineBytes;     // stored line the loop then reads
+    uint32_t rowBytes;   // header value at 12
+    uint32_t lineBytes;  // stored line the loop then reads
   } cases[] = {
       {"PhotoPrint", ReadPhotoPrint, kLineFormatPhotoPrint, 252, 252},
       {"AICOLOR", ReadAicolor, kLineFormatAicolor, 251, 251},
@@ -87,20 +87,22 @@ TEST_F(RasterHeader, RefusesUnusableHeadersBeforeTheJobStarts) {
     const char* logged;
   } cases[] = {
       {"missing file", ReadPhotoPrint, {}, kReaderOpenFailed, "Open fail!"},
-      {"short header", ReadAicolor, std::vector<uint8_t>(47, 0), kReaderBadHeader, "read head error!47-48"},
-      {"line beyond the buffer", ReadPhotoPrint, Header(360, 600, 204801, 10, 100, 5, 2), kReaderBadHeader,
+      {"short header", ReadAicolor, std::vector<uint8_t>(47, 0), kReaderBadHeader,
+       "read head error!47-48"},
+      {"line beyond the buffer", ReadPhotoPrint, Header(360, 600, 204801, 10, 100, 5, 2),
+       kReaderBadHeader, "line size error!"},
+      {"line shorter than the width", ReadPhotoPrint, Header(360, 600, 24, 10, 100, 5, 2),
+       kReaderBadHeader, "line size error!"},
+      {"AICOLOR line shorter than the width", ReadAicolor, Header(360, 600, 0, 10, 1, 5, 2),
+       kReaderBadHeader, "line size error!"},
+      {"negative width", ReadAicolor, Header(360, 600, 100, 10, -4, 5, 2), kReaderBadHeader,
        "line size error!"},
-      {"line shorter than the width", ReadPhotoPrint, Header(360, 600, 24, 10, 100, 5, 2), kReaderBadHeader,
-       "line size error!"},
-      {"AICOLOR line shorter than the width", ReadAicolor, Header(360, 600, 0, 10, 1, 5, 2), kReaderBadHeader,
-       "line size error!"},
-      {"negative width", ReadAicolor, Header(360, 600, 100, 10, -4, 5, 2), kReaderBadHeader, "line size error!"},
       // 819,201 pixels at 2 bits round to 204,808 bytes: one 64-bit word too many.
-      {"Wasatch width beyond the buffer", ReadWasatch, Header(360, 600, 16, 10, 819201, 5, 2), kReaderBadHeader,
-       "line size error!"},
+      {"Wasatch width beyond the buffer", ReadWasatch, Header(360, 600, 16, 10, 819201, 5, 2),
+       kReaderBadHeader, "line size error!"},
       // A depth that multiplies the width past 32 bits must not wrap into a small line.
-      {"width x depth past 32 bits", ReadWasatch, Header(360, 600, 16, 10, 0x40000000, 5, 16), kReaderBadHeader,
-       "line size error!"},
+      {"width x depth past 32 bits", ReadWasatch, Header(360, 600, 16, 10, 0x40000000, 5, 16),
+       kReaderBadHeader, "line size error!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,10 +159,10 @@ TEST(JobTotals, CopiesOrLength) {
     uint32_t totalLines;
     uint32_t printLengthMm;
   } cases[] = {
-      {3, 0, 1000, 600, 3000, 127},          // 3000 x 254 / 6000
-      {0, 100, 1000, 600, 2362, 99},         // 600 x 100 x 10 / 254, back to mm truncates
-      {0, 0, 1000, 1200, 0, 0},              // neither: a print by length that never completes
-      {1, 0, 500, 0, 500, 0},                // no Y resolution: no division by zero
+      {3, 0, 1000, 600, 3000, 127},   // 3000 x 254 / 6000
+      {0, 100, 1000, 600, 2362, 99},  // 600 x 100 x 10 / 254, back to mm truncates
+      {0, 0, 1000, 1200, 0, 0},       // neither: a print by length that never completes
+      {1, 0, 500, 0, 500, 0},         // no Y resolution: no division by zero
       {65535, 0, 0xFFFFFFFFu, 600, 0xFFFFFFFFu, uint32_t(0xFFFFFFFFull * 254 / 6000)},
       {0, 0xFFFFFFFFu, 0, 2400, 0xFFFFFFFFu, uint32_t(0xFFFFFFFFull * 254 / 24000)},
   };

@@ -32,11 +32,11 @@ struct PipelineRecord {
   // Lines stored before each flush (size of `lines` at the time) and printedLines then.
   std::vector<size_t> flushAfter;
   std::vector<uint32_t> printedAtFlush;
-  int ignoredPlanes = 0;        // planes delivered while lineNumber >= imageLines
-  int planeOrderErrors = 0;     // planes out of the order 0, 1, ... colourCount - 1
-  int lengthErrors = 0;         // byte counts other than lineBytes
-  int stopAfterLines = -1;      // >= 0: sets hostCancel once that many lines are in
-  int refuseAfterLines = -1;    // >= 0: the intake fails once that many lines are in
+  int ignoredPlanes = 0;      // planes delivered while lineNumber >= imageLines
+  int planeOrderErrors = 0;   // planes out of the order 0, 1, ... colourCount - 1
+  int lengthErrors = 0;       // byte counts other than lineBytes
+  int stopAfterLines = -1;    // >= 0: sets hostCancel once that many lines are in
+  int refuseAfterLines = -1;  // >= 0: the intake fails once that many lines are in
   uint8_t nextPlane = 0;
 };
 
@@ -49,7 +49,8 @@ inline PipelineRecord& Record() {
 // stored line length from the geometry the reader set.
 inline bool RecordingJobStart(PrintJob& job) {
   ++Record().jobStarts;
-  job.lineBytes = static_cast<uint32_t>(StoredLineBytes(job.lineFormat, job.lineBits, job.fileRowBytes));
+  job.lineBytes =
+      static_cast<uint32_t>(StoredLineBytes(job.lineFormat, job.lineBits, job.fileRowBytes));
   return Record().jobStartResult;
 }
 inline bool RecordingJobEnd(PrintJob&) {
@@ -58,7 +59,8 @@ inline bool RecordingJobEnd(PrintJob&) {
 }
 // Counts lines the way the line intake does: lines at or beyond imageLines are ignored, the last
 // plane of a line advances lineNumber.
-inline bool RecordingLineIntake(PrintJob& job, uint8_t plane, uint32_t count, const uint8_t* bytes) {
+inline bool RecordingLineIntake(PrintJob& job, uint8_t plane, uint32_t count,
+                                const uint8_t* bytes) {
   PipelineRecord& r = Record();
   if (count != job.lineBytes) ++r.lengthErrors;
   if (plane != r.nextPlane) ++r.planeOrderErrors;
@@ -81,8 +83,8 @@ inline bool RecordingFlush(PrintJob& job) {
   Record().printedAtFlush.push_back(job.printedLines);
   return true;
 }
-constexpr ReaderPipeline kRecordingPipeline = {RecordingJobStart, RecordingJobEnd, RecordingLineIntake,
-                                               RecordingFlush};
+constexpr ReaderPipeline kRecordingPipeline = {RecordingJobStart, RecordingJobEnd,
+                                               RecordingLineIntake, RecordingFlush};
 
 inline std::string MakeTempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "velmora-readers-XXXXXX").string();
@@ -106,7 +108,8 @@ inline rasterize::PlaneImage LineImage(uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t index = x < 8 ? static_cast<uint8_t>((y >> (14 - 2 * x)) & 3) : 0;
       img.SetLevel(0, x, y, index);
-      for (int p = 1; p < rasterize::kPlanes; ++p) img.SetLevel(p, x, y, static_cast<uint8_t>((x + y + p) & 3));
+      for (int p = 1; p < rasterize::kPlanes; ++p)
+        img.SetLevel(p, x, y, static_cast<uint8_t>((x + y + p) & 3));
     }
   }
   return img;
@@ -114,7 +117,8 @@ inline rasterize::PlaneImage LineImage(uint32_t width, uint32_t height) {
 
 class ReaderFixture : public ::testing::Test {
  protected:
-  ReaderFixture() : home_(MakeTempDir()), clock_(0), scoped_(clock_), job_(std::make_unique<PrintJob>()) {
+  ReaderFixture()
+      : home_(MakeTempDir()), clock_(0), scoped_(clock_), job_(std::make_unique<PrintJob>()) {
     const char* old = std::getenv("VELMORA_HOME");
     if (old) oldHome_ = old;
     hadHome_ = old != nullptr;
@@ -157,7 +161,8 @@ class ReaderFixture : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
       const std::string name = e.path().filename().string();
       // Only the job logs; the translation file shares the folder.
-      if (name.size() > 4 && name[0] == 'Y' && name.ends_with(".txt")) names.push_back(e.path().string());
+      if (name.size() > 4 && name[0] == 'Y' && name.ends_with(".txt"))
+        names.push_back(e.path().string());
     }
     // "Y..._hhmm.txt" comes first, then "(1)", "(2)", ... in number order.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

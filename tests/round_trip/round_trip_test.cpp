@@ -60,8 +60,8 @@ Image SourceImage() {
         if (ink == 3) Put(img, x, y, v, v, v, 255);
       } else if (y < 16) {
         // Rows 9..15: a smooth colour field, dithered.
-        Put(img, x, y, static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 15), static_cast<uint8_t>(255 - x * 5),
-            static_cast<uint8_t>(128 + x * 3));
+        Put(img, x, y, static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 15),
+            static_cast<uint8_t>(255 - x * 5), static_cast<uint8_t>(128 + x * 3));
       } else {
         // Rows 16..46: transparent, crossed by one-pixel lines.
         if (x == 3 || x == kWidth - 1) Put(img, x, y, 0, 0, 0, 255);
@@ -73,7 +73,8 @@ Image SourceImage() {
   return img;
 }
 
-// ---- Cases ---------------------------------------------------------------------------------------
+// ---- Cases
+// ---------------------------------------------------------------------------------------
 
 enum class Mode { OneCopy, Copies, Seamless, ByLength };
 
@@ -90,25 +91,34 @@ struct Case {
 
 const char* KindName(RipKind k) {
   switch (k) {
-    case RipKind::Wasatch: return "Wasatch";
-    case RipKind::PhotoPrint: return "PhotoPrint";
-    case RipKind::Aicolor: return "Aicolor";
-    default: return "Parvex";
+    case RipKind::Wasatch:
+      return "Wasatch";
+    case RipKind::PhotoPrint:
+      return "PhotoPrint";
+    case RipKind::Aicolor:
+      return "Aicolor";
+    default:
+      return "Parvex";
   }
 }
 const char* ModeName(Mode m) {
   switch (m) {
-    case Mode::OneCopy: return "OneCopy";
-    case Mode::Copies: return "Copies";
-    case Mode::Seamless: return "Seamless";
-    default: return "ByLength";
+    case Mode::OneCopy:
+      return "OneCopy";
+    case Mode::Copies:
+      return "Copies";
+    case Mode::Seamless:
+      return "Seamless";
+    default:
+      return "ByLength";
   }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   const Case& c = info.param;
-  std::string n = std::string(KindName(c.kind)) + "_" + std::to_string(c.x) + "x" + std::to_string(c.y) + "_" +
-                  ModeName(c.mode) + (c.feather ? "_Feather" : "") + (c.doubleHead ? "_TwoHeads" : "_OneHead");
+  std::string n = std::string(KindName(c.kind)) + "_" + std::to_string(c.x) + "x" +
+                  std::to_string(c.y) + "_" + ModeName(c.mode) + (c.feather ? "_Feather" : "") +
+                  (c.doubleHead ? "_TwoHeads" : "_OneHead");
   if (c.barMm) n += "_Bars" + std::to_string(c.barMm);
   if (c.marginMm) n += "_Margin" + std::to_string(c.marginMm);
   return n;
@@ -119,7 +129,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 // and two heads meet at every Y resolution); the colour bars and the margin come every third
 // and fifth case.
 std::vector<Case> AllCases() {
-  const RipKind kinds[] = {RipKind::Wasatch, RipKind::PhotoPrint, RipKind::Aicolor, RipKind::Parvex};
+  const RipKind kinds[] = {RipKind::Wasatch, RipKind::PhotoPrint, RipKind::Aicolor,
+                           RipKind::Parvex};
   const uint16_t xs[] = {270, 300, 360, 450};
   const uint16_t ys[] = {600, 1200, 1800, 2400};
   const Mode modes[] = {Mode::OneCopy, Mode::Copies, Mode::Seamless, Mode::ByLength};
@@ -128,7 +139,8 @@ std::vector<Case> AllCases() {
   for (int a = 0; a < 4; ++a) {
     for (int b = 0; b < 4; ++b) {
       for (int c = 0; c < 4; ++c, ++i) {
-        Case k{kinds[a], xs[b], ys[c], (b + c) % 2 == 1, (a + c) % 2 == 1, modes[(a + b) % 4], 0, 0};
+        Case k{kinds[a],           xs[b], ys[c], (b + c) % 2 == 1, (a + c) % 2 == 1,
+               modes[(a + b) % 4], 0,     0};
         if (i % 3 == 0) k.barMm = 1;
         if (i % 5 == 0) k.marginMm = 2;
         cases.push_back(k);
@@ -142,24 +154,35 @@ std::vector<Case> AllCases() {
 
 FileKind FileKindOf(RipKind k) {
   switch (k) {
-    case RipKind::Wasatch: return FileKind::Wasatch;
-    case RipKind::PhotoPrint: return FileKind::PhotoPrint;
-    case RipKind::Aicolor: return FileKind::Aicolor;
-    default: return FileKind::Zyk;
+    case RipKind::Wasatch:
+      return FileKind::Wasatch;
+    case RipKind::PhotoPrint:
+      return FileKind::PhotoPrint;
+    case RipKind::Aicolor:
+      return FileKind::Aicolor;
+    default:
+      return FileKind::Zyk;
   }
 }
 
 // Pass table index of a Y resolution, for the per-pass parameter bytes.
 int PassTable(uint16_t y) {
   switch (y / 300) {
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 3;
-    case 8: return 4;
-    default: return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 6:
+      return 3;
+    case 8:
+      return 4;
+    default:
+      return 0;
   }
 }
-int XIndex(uint16_t x) { return x == 270 ? 0 : x == 300 ? 1 : x == 360 ? 2 : 3; }
+int XIndex(uint16_t x) {
+  return x == 270 ? 0 : x == 300 ? 1 : x == 360 ? 2 : 3;
+}
 
 class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> {
  protected:
@@ -167,11 +190,11 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
     auto block = MakeTestParameterBlock();
     block[109] = c.feather ? 80 : 0;  // feather level: 160 nozzles of feathering band
     if (c.doubleHead) {
-      block[90] = 0x30;   // heads A and B in two layers
-      block[91] = 0x01;   // two heads
-      block[45 + PassTable(c.y)] = 7;       // head B vertical offset, lines
-      block[50 + XIndex(c.x)] = 5;          // head B offset, forward passes
-      block[59 + XIndex(c.x)] = 9;          // head B offset, reverse passes
+      block[90] = 0x30;                // heads A and B in two layers
+      block[91] = 0x01;                // two heads
+      block[45 + PassTable(c.y)] = 7;  // head B vertical offset, lines
+      block[50 + XIndex(c.x)] = 5;     // head B offset, forward passes
+      block[59 + XIndex(c.x)] = 9;     // head B offset, reverse passes
     }
     block[41 + XIndex(c.x)] = 3;  // correction of reverse passes
     block[214] = c.barMm;
@@ -192,17 +215,22 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
     job().seamless = c.mode == Mode::Seamless;
     job().copies = c.mode == Mode::OneCopy ? 1 : c.mode == Mode::ByLength ? 0 : 2;
     // The whole millimetres nearest to one and a half images: the last repetition is cut.
-    job().lengthMm = c.mode == Mode::ByLength ? std::max<uint32_t>(1, (kHeight * 3 / 2 * 254 + c.y * 5) / (c.y * 10)) : 0;
+    job().lengthMm = c.mode == Mode::ByLength
+                         ? std::max<uint32_t>(1, (kHeight * 3 / 2 * 254 + c.y * 5) / (c.y * 10))
+                         : 0;
 
     ASSERT_EQ(RunPrintFile(job()), 0u);
     ASSERT_EQ(job().errorCode.load(), 0) << LogText();
 
     // Lines each copy takes: Wasatch and AICOLOR leave the last line of every copy out.
-    const uint32_t perCopy = c.kind == RipKind::Wasatch || c.kind == RipKind::Aicolor ? kHeight - 1 : kHeight;
-    const uint32_t total = c.mode == Mode::ByLength ? job().totalLines.load() : perCopy * job().copies;
+    const uint32_t perCopy =
+        c.kind == RipKind::Wasatch || c.kind == RipKind::Aicolor ? kHeight - 1 : kHeight;
+    const uint32_t total =
+        c.mode == Mode::ByLength ? job().totalLines.load() : perCopy * job().copies;
     ASSERT_GT(total, 0u);
     copies_.clear();
-    for (uint32_t taken = 0; taken < total; taken += perCopy) copies_.push_back(std::min(perCopy, total - taken));
+    for (uint32_t taken = 0; taken < total; taken += perCopy)
+      copies_.push_back(std::min(perCopy, total - taken));
     ASSERT_EQ(job().linesTaken.load(), total);
 
     decoder_ = std::make_unique<HeadDataDecoder>(DecoderGeometryFromJob(job()));
@@ -250,16 +278,19 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
             const uint8_t want = sx < kWidth ? Printed(p, source_.Level(p, uint32_t(sx), i)) : 0;
             const uint8_t got = decoder_->Page().Value(p, line, x);
             if ((got != want || decoder_->Page().Passes(p, line, x) > 1) && ++mismatches <= 8) {
-              ADD_FAILURE() << "copy " << copy << " line " << i << " plane " << p << " pixel " << sx << ": printed "
-                            << int(got) << " by " << int(decoder_->Page().Passes(p, line, x)) << " swaths, image "
-                            << int(source_.Level(p, uint32_t(std::min<int64_t>(sx, kWidth - 1)), i));
+              ADD_FAILURE() << "copy " << copy << " line " << i << " plane " << p << " pixel " << sx
+                            << ": printed " << int(got) << " by "
+                            << int(decoder_->Page().Passes(p, line, x)) << " swaths, image "
+                            << int(source_.Level(p, uint32_t(std::min<int64_t>(sx, kWidth - 1)),
+                                                 i));
             }
           }
         }
         if (c.barMm) CheckBars(line);
       }
     }
-    for (; line < end; ++line) EXPECT_FALSE(ImageLineInked(line)) << "ink after the last copy, line " << line;
+    for (; line < end; ++line)
+      EXPECT_FALSE(ImageLineInked(line)) << "ink after the last copy, line " << line;
     EXPECT_EQ(mismatches, 0);
   }
 
@@ -274,8 +305,8 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
         if (p == 4 && x < 4 * bar) want = 3;
         const uint8_t got = decoder_->Page().Value(p, line, x);
         if (got != want && ++barMismatches_ <= 4) {
-          ADD_FAILURE() << "bar pixel " << x << " of plane " << p << " at line " << line << ": " << int(got)
-                        << " instead of " << int(want);
+          ADD_FAILURE() << "bar pixel " << x << " of plane " << p << " at line " << line << ": "
+                        << int(got) << " instead of " << int(want);
         }
       }
     }

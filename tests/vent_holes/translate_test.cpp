@@ -16,7 +16,7 @@ namespace {
 
 using Translation = ReaderFixture;
 
-constexpr uint32_t kWidth = 300;   // stored as 10 words of 32 pixels: 80 bytes per plane line
+constexpr uint32_t kWidth = 300;  // stored as 10 words of 32 pixels: 80 bytes per plane line
 constexpr uint32_t kHeight = 300;
 constexpr uint32_t kLineBytes = 80;
 
@@ -39,7 +39,8 @@ std::string WriteZyk(ReaderFixture& f, const rasterize::PlaneImage& img, const s
 }
 
 uint32_t U32(const std::string& s, size_t at) {
-  return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 int Pixel(const std::string& file, uint32_t line, uint32_t plane, uint32_t x) {
@@ -62,12 +63,14 @@ TEST_F(Translation, WritesTheRasterFileWithTheSlotsCut) {
   EXPECT_EQ(U32(out, 32), 2u);
 
   // Line 0 is in no colour slot; the padding behind the 300 pixels stays blank.
-  for (uint32_t x = 0; x < kLineBytes * 4; ++x) EXPECT_EQ(Pixel(out, 0, 0, x), x < kWidth ? 3 : 0) << x;
+  for (uint32_t x = 0; x < kLineBytes * 4; ++x)
+    EXPECT_EQ(Pixel(out, 0, 0, x), x < kWidth ? 3 : 0) << x;
   // Line 56: colour slot 1 covers pixels 14..55 of every 141-pixel period, slot 3 99..112.
   for (uint32_t x = 0; x < kWidth; ++x) {
     const uint32_t m = x % 141;
     const bool cut = (m >= 14 && m < 56) || (m >= 99 && m < 113);
-    for (uint32_t plane = 0; plane < 4; ++plane) EXPECT_EQ(Pixel(out, 56, plane, x), cut ? 0 : 3) << x;
+    for (uint32_t plane = 0; plane < 4; ++plane)
+      EXPECT_EQ(Pixel(out, 56, plane, x), cut ? 0 : 3) << x;
   }
   // Line 20 lies in no colour slot but in white slots 1 and 3, widened by 1.5 mm.
   for (uint32_t x = 0; x < kWidth; ++x) {
@@ -111,7 +114,8 @@ TEST_F(Translation, FailuresGiveResultZero) {
   OpenFirstLog();
   // The Parvex file does not initialise.
   EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "0"}, (home_ + "/none.zyk").c_str()), 0u);
-  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/none.zyk初始化失败,请检查文件是否存在"), std::string::npos);
+  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/none.zyk初始化失败,请检查文件是否存在"),
+            std::string::npos);
   // Settings without a pattern: the slot is wider than the area.
   EXPECT_EQ(TranslateVentHoles(*job_, {"10", "20", "5", "0"}, source.c_str()), 0u);
   // A line that cannot be decoded.
@@ -156,9 +160,15 @@ TEST_F(Translation, ThreadEnablesPrintingOnlyAfterSuccess) {
     uint32_t result;
     std::vector<std::string> events;
   } cases[] = {
-      {source, {"50", "10", "30", "0"}, 1, {"vent off", "print off", "read", "print on", "vent on"}},
+      {source,
+       {"50", "10", "30", "0"},
+       1,
+       {"vent off", "print off", "read", "print on", "vent on"}},
       {source, {"10", "10", "11", "0"}, 0, {"vent off", "print off", "read", "vent on"}},
-      {home_ + "/none.zyk", {"50", "10", "30", "0"}, 0, {"vent off", "print off", "read", "vent on"}},
+      {home_ + "/none.zyk",
+       {"50", "10", "30", "0"},
+       0,
+       {"vent off", "print off", "read", "vent on"}},
   };
   for (const Case& c : cases) {
     RecordingDialog dialog(c.fields);

@@ -34,7 +34,8 @@ std::vector<std::pair<int, int>> ClearedRuns(const std::vector<uint8_t>& line) {
   return runs;
 }
 
-std::vector<std::pair<int, int>> CutFullLine(const VentHolePattern& p, uint32_t bytes, uint32_t plane, uint32_t y) {
+std::vector<std::pair<int, int>> CutFullLine(const VentHolePattern& p, uint32_t bytes,
+                                             uint32_t plane, uint32_t y) {
   std::vector<uint8_t> line(bytes, 0xFF);
   CutVentHoles(line.data(), bytes, plane, y, p);
   return ClearedRuns(line);
@@ -72,16 +73,18 @@ TEST(VentHolePattern, CutsEverySlotOfTheLineInEveryPeriod) {
     uint32_t y;
     Runs cleared;
   } cases[] = {
-      {0, {}},                                   // in no slot's lines
+      {0, {}},  // in no slot's lines
       {27, {}},
       {28, {{99, 113}, {240, 254}, {381, 395}}},  // slot 3: along, top-right quarter
       {56, {{14, 56}, {99, 113}, {155, 197}, {240, 254}, {296, 338}, {381, 395}}},  // slots 1 and 3
       {83, {{14, 56}, {99, 113}, {155, 197}, {240, 254}, {296, 338}, {381, 395}}},
       {84, {{99, 113}, {240, 254}, {381, 395}}},
       {113, {}},
-      {170, {{28, 42}, {169, 183}, {310, 324}}},   // slot 2: along, bottom-left
-      {198, {{28, 42}, {85, 127}, {169, 183}, {226, 268}, {310, 324}, {367, 400}}},  // slots 2 and 4
-      {283 + 56, {{14, 56}, {99, 113}, {155, 197}, {240, 254}, {296, 338}, {381, 395}}},  // next period
+      {170, {{28, 42}, {169, 183}, {310, 324}}},  // slot 2: along, bottom-left
+      {198,
+       {{28, 42}, {85, 127}, {169, 183}, {226, 268}, {310, 324}, {367, 400}}},  // slots 2 and 4
+      {283 + 56,
+       {{14, 56}, {99, 113}, {155, 197}, {240, 254}, {296, 338}, {381, 395}}},  // next period
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CutFullLine(p, 100, 0, c.y), c.cleared) << "line " << c.y;
@@ -92,7 +95,8 @@ TEST(VentHolePattern, CutsEverySlotOfTheLineInEveryPeriod) {
 TEST(VentHolePattern, CutKeepsThePixelsOutsideTheSlots) {
   const VentHolePattern p = Pattern({"50", "10", "30", "0"}, 360, 720);
   std::vector<uint8_t> line(40);
-  for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(0x1B + 37 * i);  // mixed levels
+  for (size_t i = 0; i < line.size(); ++i)
+    line[i] = static_cast<uint8_t>(0x1B + 37 * i);  // mixed levels
   std::vector<uint8_t> cut = line;
   CutVentHoles(cut.data(), static_cast<uint32_t>(cut.size()), 1, 56, p);
   for (int x = 0; x < 160; ++x) {
@@ -142,9 +146,17 @@ TEST(VentHolePattern, FieldsAreReadAsBoundedDecimalText) {
     int32_t area, width, length, widening;
   } cases[] = {
       {{"50", "10", "30", "7"}, 500, 100, 300, 7},
-      {{"abc", "x", "", "?"}, 1, 1, 1, 0},             // not a number reads as 0
-      {{" 12mm", "+3", "0", "0"}, 120, 30, 1, 0},       // leading blanks and sign; digits up to the first other
-      {{"0000000000000050", "1", "1", "0"}, 50, 10, 10, 0},  // only 15 characters are read: "000000000000005"
+      {{"abc", "x", "", "?"}, 1, 1, 1, 0},  // not a number reads as 0
+      {{" 12mm", "+3", "0", "0"},
+       120,
+       30,
+       1,
+       0},  // leading blanks and sign; digits up to the first other
+      {{"0000000000000050", "1", "1", "0"},
+       50,
+       10,
+       10,
+       0},  // only 15 characters are read: "000000000000005"
   };
   for (const Case& c : cases) {
     const VentHolePattern p = Pattern(c.fields, 300, 600);
@@ -157,9 +169,9 @@ TEST(VentHolePattern, FieldsAreReadAsBoundedDecimalText) {
 
 TEST(VentHolePattern, RefusesSlotsLargerThanTheAreaAndOutOfRangeValues) {
   const VentHoleFields refused[] = {
-      {"10", "11", "5", "0"},           // width beyond the area
-      {"10", "5", "11", "0"},           // length beyond the area
-      {"", "2", "", ""},                // empty area is 0.01 mm, a 0.2 mm slot does not fit
+      {"10", "11", "5", "0"},  // width beyond the area
+      {"10", "5", "11", "0"},  // length beyond the area
+      {"", "2", "", ""},       // empty area is 0.01 mm, a 0.2 mm slot does not fit
       {"-5", "1", "1", "0"},
       {"50", "10", "30", "-1"},
       {"999999999999999", "1", "1", "0"},  // 15 digits: far beyond 10 m
@@ -168,11 +180,12 @@ TEST(VentHolePattern, RefusesSlotsLargerThanTheAreaAndOutOfRangeValues) {
     auto job = std::make_unique<PrintJob>();
     ClearJob(*job);
     VentHolePattern p{};
-    EXPECT_FALSE(ReadVentHoleSettings(*job, f, 360, 720, &p)) << f.area << "," << f.width << "," << f.length;
+    EXPECT_FALSE(ReadVentHoleSettings(*job, f, 360, 720, &p))
+        << f.area << "," << f.width << "," << f.length;
   }
 }
 
-TEST(VentHoleFieldsText, SplitsTheCommandLineForm) {
+TEST(VentHoleSettingsText, SplitsTheCommandLineForm) {
   const VentHoleFields f = ParseVentHoleFields("50,10,30,5");
   EXPECT_EQ(f.area, "50");
   EXPECT_EQ(f.width, "10");

@@ -38,11 +38,16 @@ int main(int argc, char** argv) {
     unsigned long n = 0;
     if (arg == "--kind" && hasValue) {
       const std::string k = argv[++i];
-      if (k == "wasatch") options.kind = FileKind::Wasatch;
-      else if (k == "photoprint") options.kind = FileKind::PhotoPrint;
-      else if (k == "aicolor") options.kind = FileKind::Aicolor;
-      else if (k == "zyk") options.kind = FileKind::Zyk;
-      else return Usage(), 2;
+      if (k == "wasatch")
+        options.kind = FileKind::Wasatch;
+      else if (k == "photoprint")
+        options.kind = FileKind::PhotoPrint;
+      else if (k == "aicolor")
+        options.kind = FileKind::Aicolor;
+      else if (k == "zyk")
+        options.kind = FileKind::Zyk;
+      else
+        return Usage(), 2;
     } else if (arg == "--x" && hasValue && ParseNumber(argv[i + 1], 65535, &n)) {
       options.xResolution = static_cast<uint16_t>(n), ++i;
     } else if (arg == "--y" && hasValue && ParseNumber(argv[i + 1], 65535, &n)) {

@@ -47,8 +47,10 @@ PlaneImage Separate(const Image& image, bool whiteFromAlpha) {
       for (int i = 0; i < 3; ++i) ink[i] = 255 - (px[i] * a + 255 * (255 - a) + 127) / 255;
       const uint32_t k = std::min({ink[0], ink[1], ink[2]});
       out.SetLevel(0, x, y, DitherLevel(static_cast<uint8_t>(k), x, y));
-      for (int i = 0; i < 3; ++i) out.SetLevel(1 + i, x, y, DitherLevel(static_cast<uint8_t>(ink[i] - k), x, y));
-      out.SetLevel(kWhitePlane, x, y, whiteFromAlpha ? DitherLevel(static_cast<uint8_t>(a), x, y) : 0);
+      for (int i = 0; i < 3; ++i)
+        out.SetLevel(1 + i, x, y, DitherLevel(static_cast<uint8_t>(ink[i] - k), x, y));
+      out.SetLevel(kWhitePlane, x, y,
+                   whiteFromAlpha ? DitherLevel(static_cast<uint8_t>(a), x, y) : 0);
     }
   }
   return out;

@@ -28,8 +28,12 @@ struct PlaneImage {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> levels[kPlanes];  // width x height each
-  uint8_t Level(int plane, uint32_t x, uint32_t y) const { return levels[plane][size_t(y) * width + x]; }
-  void SetLevel(int plane, uint32_t x, uint32_t y, uint8_t v) { levels[plane][size_t(y) * width + x] = v; }
+  uint8_t Level(int plane, uint32_t x, uint32_t y) const {
+    return levels[plane][size_t(y) * width + x];
+  }
+  void SetLevel(int plane, uint32_t x, uint32_t y, uint8_t v) {
+    levels[plane][size_t(y) * width + x] = v;
+  }
 };
 
 enum class FileKind { Wasatch, PhotoPrint, Aicolor, Zyk };

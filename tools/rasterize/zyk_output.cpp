@@ -21,7 +21,8 @@ bool WriteZykFile(const PlaneImage& planes, const Options& options, const std::s
   const uint32_t lineBytes = image.LineBytes();
   for (uint32_t y = 0; y < planes.height; ++y) {
     for (int p = 0; p < kPlanes; ++p) {
-      PackLine(&planes.levels[p][size_t(y) * planes.width], planes.width, image.Line(p, y), lineBytes);
+      PackLine(&planes.levels[p][size_t(y) * planes.width], planes.width, image.Line(p, y),
+               lineBytes);
     }
   }
   std::vector<uint8_t> bytes;
