@@ -339,12 +339,22 @@ TEST_F(HostJob, PauseContinueAndCancelFromThePc) {
   ASSERT_TRUE(QueuePass(true));
   ASSERT_TRUE(QueuePass(false));
   ASSERT_TRUE(QueuePass(true));
+  // Waits (virtual time, real time for the transmit thread to run) until the printer's state is
+  // `state`.
+  auto waitState = [&](uint16_t state) {
+    for (int i = 0; i < 20000 && printer_->JobState() != state; ++i) platform::SleepMs(100);
+    return printer_->JobState() == state;
+  };
+  // State commands go out only once swaths flow.
+  for (int i = 0; i < 20000 && printer_->OpenReport()->totals.swathsPrinted == 0; ++i) platform::SleepMs(100);
+  ASSERT_GT(printer_->OpenReport()->totals.swathsPrinted, 0u);
   NoteJobState(*job_, 1, 0, 0);
-  for (int i = 0; i < 100 && printer_->JobState() != kStatePaused; ++i) platform::SleepMs(100);
-  EXPECT_EQ(printer_->JobState(), kStatePaused);
+  EXPECT_TRUE(waitState(kStatePaused));
+  // Continue once the host has taken in the printer's "paused" (the last word on the pause wins).
+  for (int i = 0; i < 20000 && job_->printerPause.load() == 0; ++i) platform::SleepMs(100);
+  ASSERT_EQ(job_->printerPause.load(), 1);
   NoteJobState(*job_, 0, 0, 0);
-  for (int i = 0; i < 100 && printer_->JobState() != kStateRunning; ++i) platform::SleepMs(100);
-  EXPECT_EQ(printer_->JobState(), kStateRunning);
+  EXPECT_TRUE(waitState(kStateRunning));
   NoteJobState(*job_, 0, 1, 0);
   WaitQueueSent(*job_);
   LinkStop(*job_);
