@@ -1,0 +1,143 @@
+// Set-up of the end-to-end tests: a temporary VELMORA_HOME, English texts, a virtual clock, a
+// scripted user interface that answers (and records) every message box, the transmit link as the
+// active job link, and helpers that write print files and run them as the job thread does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/job_options.h"
+#include "e2e/source_image.h"
+#include "link/transmit.h"
+#include "pipeline/job_lifecycle.h"
+#include "pipeline/job_link.h"
+#include "pipeline/print_job.h"
+#include "platform/clock.h"
+#include "ui/scripted_ui.h"
+
+namespace velmora::e2e {
+
+// Sets an environment variable for the lifetime of a scope and restores the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (hadOld_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+inline std::string MakeTempDir(const char* stem) {
+  std::string templ = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return templ;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Installs a job link for the lifetime of a scope.
+class ScopedJobLink {
+ public:
+  explicit ScopedJobLink(JobLink& link) { SetActiveLink(&link); }
+  ~ScopedJobLink() { SetActiveLink(nullptr); }
+  ScopedJobLink(const ScopedJobLink&) = delete;
+  ScopedJobLink& operator=(const ScopedJobLink&) = delete;
+};
+
+// The chart every job prints unless a test says otherwise.
+constexpr uint32_t kChartWidth = 48;
+constexpr uint32_t kChartHeight = 20;
+
+class HostFixture : public ::testing::Test {
+ protected:
+  HostFixture()
+      : home_(MakeTempDir("velmora-e2e")),
+        homeEnv_("VELMORA_HOME", home_.c_str()),
+        lcAll_("LC_ALL", "C"),
+        scopedClock_(clock_),
+        scopedLink_(link_) {}
+  ~HostFixture() override {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  // The process-wide job record, as the front ends use it.
+  PrintJob& job() { return CurrentJob(); }
+
+  // Writes the chart as a print file of `kind`; its planes go to planes_.
+  std::string MakeFile(RipKind kind, uint16_t xResolution = 360, uint16_t yResolution = 600,
+                       bool whiteFromAlpha = false, const std::string& name = "") {
+    const std::string path = home_ + "/" + (name.empty() ? std::string(RipName(kind)) + ".prn" : name);
+    std::string error;
+    EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, kChartHeight), kind, xResolution, yResolution, whiteFromAlpha,
+                             path, planes_, &error))
+        << error;
+    return path;
+  }
+
+  // Fills the job as the job thread does and runs it; returns what RunPrintFile returns.
+  uint32_t PrintFile(const std::string& path, RipKind kind, const std::string& copies = "1") {
+    JobOptions options;
+    options.path = path;
+    options.ripKind = kind;
+    options.copiesText = copies;
+    lastKind_ = kind;
+    if (!FillJobFromOptions(job(), options)) {
+      ADD_FAILURE() << "the job options were refused";
+      return 99;
+    }
+    return RunPrintFile(job());
+  }
+
+  // The log of the job that ran last ("" when none was opened).
+  std::string JobLog() { return job().logPath[0] != '\0' ? ReadText(job().logPath) : std::string(); }
+  bool LogHas(const std::string& text) { return JobLog().find(text) != std::string::npos; }
+
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : ui_.Messages()) texts.push_back(m.text);
+    return texts;
+  }
+
+  PageLayout Layout() { return LayoutOfJob(job(), lastKind_, kChartHeight); }
+
+  std::string home_;
+  ScopedEnv homeEnv_;
+  ScopedEnv lcAll_;
+  platform::VirtualClock clock_;
+  platform::ScopedClock scopedClock_;
+  ui::ScriptedUi ui_;
+  TransmitLink link_;
+  ScopedJobLink scopedLink_;
+  rasterize::PlaneImage planes_;
+  RipKind lastKind_ = RipKind::PhotoPrint;
+};
+
+}  // namespace velmora::e2e

@@ -1,0 +1,75 @@
+// The host set-up of HostFixture with the virtual printer behind the in-process USB backend: every
+// job goes through the framed transport and the command protocol to the printer, which checks what
+// it receives and rebuilds the page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_fixture.h"
+#include "link/inprocess_device.h"
+#include "link/usb_device.h"
+#include "vprinter/virtual_printer.h"
+
+namespace velmora::e2e {
+
+class PrinterFixture : public HostFixture {
+ protected:
+  PrinterFixture() : backend_(printer_), scopedBackend_(backend_) {}
+
+  // The printer's report of its latest job; fails the test when it has none.
+  vprinter::JobReport LastReport() {
+    const std::vector<vprinter::JobReport> reports = printer_.Reports();
+    if (reports.empty()) {
+      ADD_FAILURE() << "the printer has no job";
+      return {};
+    }
+    return reports.back();
+  }
+
+  static std::string Describe(const std::vector<vprinter::Violation>& violations) {
+    std::string text;
+    for (const auto& v : violations) text += v.kind + ": " + v.detail + "\n";
+    return text;
+  }
+
+  // The report lists every swath the host queued exactly once, numbered 1, 2, ... in order.
+  void ExpectEverySwathOnceInOrder(const vprinter::JobReport& report) {
+    ASSERT_GT(job().swathNumber.load(), 0u);
+    EXPECT_EQ(report.swaths.size(), job().swathNumber.load());
+    for (size_t i = 0; i < report.swaths.size(); ++i) {
+      EXPECT_EQ(report.swaths[i].number, i + 1) << "swath " << i << " of the report";
+    }
+    EXPECT_EQ(report.totals.swathsPrinted, report.swaths.size());
+  }
+
+  // The page the printer rebuilt for its latest job equals the source planes.
+  void ExpectPageEqualsSource() {
+    const std::vector<std::string> mismatches = ComparePage(printer_.LastPage(), planes_, Layout());
+    EXPECT_TRUE(mismatches.empty()) << [&] {
+      std::string all;
+      for (const auto& m : mismatches) all += m + "\n";
+      return all;
+    }();
+  }
+
+  // A whole job that must succeed: the file printed, the job ended normally, every swath once and
+  // in order, no protocol violation, no message box, the page equal to the source.
+  void ExpectCleanJob(uint32_t result) {
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(job().errorCode.load(), 0) << JobLog();
+    EXPECT_EQ(job().buffersAllocated.load(), 0);
+    EXPECT_GT(job().linesTaken.load(), 0u);
+    const vprinter::JobReport report = LastReport();
+    EXPECT_EQ(report.outcome, vprinter::JobOutcome::Ended);
+    EXPECT_TRUE(report.violations.empty()) << Describe(report.violations);
+    ExpectEverySwathOnceInOrder(report);
+    ExpectPageEqualsSource();
+  }
+
+  vprinter::VirtualPrinter printer_;
+  InProcessBackend backend_;
+  ScopedUsbBackend scopedBackend_;
+};
+
+}  // namespace velmora::e2e
