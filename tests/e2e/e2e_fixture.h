@@ -70,9 +70,11 @@ class ScopedJobLink {
   ScopedJobLink& operator=(const ScopedJobLink&) = delete;
 };
 
-// The chart every job prints unless a test says otherwise.
+// The chart every job prints unless a test says otherwise: a few swaths at 600 dpi. The fault
+// tests print a taller one so that a fault can strike in the middle of the job.
 constexpr uint32_t kChartWidth = 48;
 constexpr uint32_t kChartHeight = 20;
+constexpr uint32_t kTallChartHeight = 1600;
 
 class HostFixture : public ::testing::Test {
  protected:
@@ -92,11 +94,11 @@ class HostFixture : public ::testing::Test {
 
   // Writes the chart as a print file of `kind`; its planes go to planes_.
   std::string MakeFile(RipKind kind, uint16_t xResolution = 360, uint16_t yResolution = 600,
-                       bool whiteFromAlpha = false, const std::string& name = "") {
-    const std::string path = home_ + "/" + (name.empty() ? std::string(RipName(kind)) + ".prn" : name);
+                       uint32_t height = kChartHeight, bool whiteFromAlpha = false) {
+    const std::string path = home_ + "/" + RipName(kind) + ".prn";
     std::string error;
-    EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, kChartHeight), kind, xResolution, yResolution, whiteFromAlpha,
-                             path, planes_, &error))
+    EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, height), kind, xResolution, yResolution, whiteFromAlpha, path,
+                             planes_, &error))
         << error;
     return path;
   }
@@ -126,7 +128,7 @@ class HostFixture : public ::testing::Test {
     return texts;
   }
 
-  PageLayout Layout() { return LayoutOfJob(job(), lastKind_, kChartHeight); }
+  PageLayout Layout() { return LayoutOfJob(job(), lastKind_, planes_.height); }
 
   std::string home_;
   ScopedEnv homeEnv_;

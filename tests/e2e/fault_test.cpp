@@ -33,6 +33,8 @@ struct FaultCase {
   std::function<void(const JobReport&, const std::string& log)> extra;  // further checks, may be empty
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -164,7 +166,7 @@ TEST_P(PrinterFault, JobEndsAsTheFaultDemandsAndTheNextJobPrints) {
   FaultPlan plan;
   c.plan(plan);
   printer_.SetFaults(plan);
-  const std::string path = MakeFile(RipKind::PhotoPrint);
+  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
 
   const uint32_t result = PrintFile(path, RipKind::PhotoPrint);
   const std::string log = JobLog();
@@ -194,7 +196,7 @@ TEST_P(PrinterFault, JobEndsAsTheFaultDemandsAndTheNextJobPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, PrinterFault, ::testing::ValuesIn(kFaultCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 // A cancel on the PC side while the job waits for buffer room in the printer.
 TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
@@ -202,7 +204,7 @@ TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
   plan.noRoomAt = 3;
   plan.noRoomMs = 24u * 3600 * 1000;  // the job would wait a day
   printer_.SetFaults(plan);
-  const std::string path = MakeFile(RipKind::PhotoPrint);
+  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
 
   uint32_t result = 99;
   std::thread jobThread([&] { result = PrintFile(path, RipKind::PhotoPrint); });
@@ -245,7 +247,7 @@ class AbsentPeer final : public UsbPeer {
 };
 
 TEST_F(PrinterFixture, NoDeviceAtAll) {
-  const std::string path = MakeFile(RipKind::PhotoPrint);
+  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
   {
     AbsentPeer nobody;
     InProcessBackend empty(nobody);

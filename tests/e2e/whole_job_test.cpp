@@ -25,6 +25,8 @@ const RipCase kRipCases[] = {
     {"PhotoPrintThreeCopies", RipKind::PhotoPrint, 360, 1800, "3"},
 };
 
+void PrintTo(const RipCase& c, std::ostream* os) { *os << c.name; }
+
 class WholeJob : public PrinterFixture, public ::testing::WithParamInterface<RipCase> {};
 
 TEST_P(WholeJob, ThePrinterRebuildsTheImage) {
@@ -45,7 +47,7 @@ TEST_P(WholeJob, ThePrinterRebuildsTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRip, WholeJob, ::testing::ValuesIn(kRipCases),
-                         [](const ::testing::TestParamInfo<RipCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RipCase>& p) { return std::string(p.param.name); });
 
 TEST_F(PrinterFixture, JobsFollowEachOtherOnOnePrinter) {
   const std::string photo = MakeFile(RipKind::PhotoPrint);
