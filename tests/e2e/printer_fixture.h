@@ -1,6 +1,7 @@
-// The host set-up of HostFixture with the virtual printer behind the in-process USB backend: every
-// job goes through the framed transport and the command protocol to the printer, which checks what
-// it receives and rebuilds the page.
+// The host set-up of HostFixture with the virtual printer: every job goes through the framed
+// transport and the command protocol to the printer, which checks what it receives and rebuilds
+// the page. PrinterFixture reaches it through the in-process USB backend; other fixtures put
+// another way to the same printer in its place.
 #pragma once
 
 #include <string>
@@ -13,9 +14,8 @@
 
 namespace velmora::e2e {
 
-class PrinterFixture : public HostFixture {
+class VirtualPrinterFixture : public HostFixture {
  protected:
-  PrinterFixture() : backend_(printer_), scopedBackend_(backend_) {}
 
   // The printer's report of its latest job; fails the test when it has none.
   vprinter::JobReport LastReport() {
@@ -68,6 +68,12 @@ class PrinterFixture : public HostFixture {
   }
 
   vprinter::VirtualPrinter printer_;
+};
+
+class PrinterFixture : public VirtualPrinterFixture {
+ protected:
+  PrinterFixture() : backend_(printer_), scopedBackend_(backend_) {}
+
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
 };
