@@ -4,6 +4,7 @@
 // another way to the same printer in its place.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,18 @@ class VirtualPrinterFixture : public HostFixture {
     EXPECT_EQ(report.totals.swathsPrinted, report.swaths.size());
   }
 
-  // The page the printer rebuilt for its latest job equals the source planes.
+  // The page the printer rebuilt for its latest job equals the source planes, and every drop of
+  // the head data found its place.
   void ExpectPageEqualsSource() {
-    const std::vector<std::string> mismatches = ComparePage(printer_.LastPage(), planes_, Layout());
+    const std::shared_ptr<const HeadDataDecoder> rebuilt = printer_.Page(LastReport().jobNumber);
+    ASSERT_NE(rebuilt, nullptr) << "the printer kept no page of its latest job";
+    const DecodeStats& stats = rebuilt->Stats();
+    EXPECT_EQ(stats.undecodedSwaths, 0u);
+    EXPECT_EQ(stats.badHeaders, 0u);
+    EXPECT_EQ(stats.invalidCodes, 0u);
+    EXPECT_EQ(stats.dropsWithoutInk, 0u);
+    EXPECT_EQ(stats.dropsOutsideRow, 0u);
+    const std::vector<std::string> mismatches = ComparePage(rebuilt->Page(), planes_, Layout());
     EXPECT_TRUE(mismatches.empty()) << [&] {
       std::string all;
       for (const auto& m : mismatches) all += m + "\n";
