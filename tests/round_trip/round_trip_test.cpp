@@ -286,7 +286,7 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
             }
           }
         }
-        if (c.barMm) CheckBars(line);
+        CheckBars(line);
       }
     }
     for (; line < end; ++line)
