@@ -262,7 +262,7 @@ void VirtualPrinter::HandleBufferQuery(const uint8_t* p) {
       Event("no-room");
     }
     if (job->noRoomStarted && platform::TickMs() - job->noRoomSince < f.noRoomMs) room = 0;
-  } else {
+  } else if (!JobGivenUp()) {
     Record("buffer-query-without-job", "a buffer query with no job open");
   }
   std::vector<uint8_t> reply = ReplyMessage({12, kStatusAccepted, StateWord()});

@@ -33,7 +33,7 @@ void VirtualPrinter::HandleSwathPacket(const uint8_t* p) {
   const uint8_t* header = p + kSwathHeaderAt;
   PrinterJob* job = OpenJob();
   if (job == nullptr) {
-    if (!job_) Record("swath-without-job", "swath " + std::to_string(LoadU32(header + 20)) + " with no job");
+    if (!JobGivenUp()) Record("swath-without-job", "swath " + std::to_string(LoadU32(header + 20)) + " with no job open");
   } else {
     if (!job->Started()) Record("swath-before-start", "swath " + std::to_string(LoadU32(header + 20)) + " before Job start");
     if (job->announced && dataLength > 0 && job->announcedBytes != dataLength) {

@@ -245,6 +245,12 @@ uint16_t VirtualPrinter::JobState() const {
   return StateWord();
 }
 
+bool VirtualPrinter::JobGivenUp() const {
+  if (!job_ || !job_->closed) return false;
+  const JobOutcome o = job_->Report().outcome;
+  return o == JobOutcome::CancelledByHost || o == JobOutcome::CancelledAtPanel || o == JobOutcome::Dropped;
+}
+
 uint16_t VirtualPrinter::StateWord() const { return job_ ? job_->state : kStateIdle; }
 
 std::vector<uint16_t> VirtualPrinter::WaveTable() const {

@@ -134,6 +134,9 @@ class VirtualPrinter final : public UsbPeer {
   uint16_t StateWord() const;
   // The open job, or nullptr.
   PrinterJob* OpenJob() { return job_ && !job_->closed ? job_.get() : nullptr; }
+  // True when the latest job was given up by the printer (cancelled or dropped): the host may
+  // still send a little for it before it notices.
+  bool JobGivenUp() const;
 
   mutable std::mutex mutex_;
   VirtualPrinterConfig config_;

@@ -305,6 +305,32 @@ TEST_F(PrinterProtocol, RealtimePacesEachPassByTheCarriageAndTheFeed) {
   }
 }
 
+TEST_F(PrinterProtocol, SwathsOutsideAJobAreViolationsUnlessThePrinterGaveTheJobUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> before;  // packets sent first
+    size_t violations;
+  };
+  const Case cases[] = {
+      {"NoJobYet", {}, 2},
+      {"AfterJobEnd", {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(5)}, 2},
+      {"AfterCancel", {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(9)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualPrinter printer;
+    HandHost host(printer);
+    for (const auto& packet : c.before) ASSERT_TRUE(host.Exchange(packet));
+    ASSERT_TRUE(host.Exchange(BufferQueryPacket(320)));
+    ASSERT_TRUE(host.Command(SwathPacket(1, 320)));
+    ASSERT_TRUE(host.Data(std::vector<uint8_t>(320, 1)));
+    auto reply = host.Reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(printer.Violations().size(), c.violations);
+    for (const JobReport& r : printer.Reports()) EXPECT_EQ(r.totals.swathsPrinted, 0u);
+  }
+}
+
 TEST_F(PrinterProtocol, ReadWithNothingToAnswerFails) {
   EXPECT_FALSE(printer_.BulkRead(2, 128));
   EXPECT_EQ(CountKind(printer_.Violations(), "read-without-reply"), 1u);
