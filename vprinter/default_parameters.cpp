@@ -32,10 +32,10 @@ ParameterBlock DefaultParameterBlock() {
   p.SetByte(102, 38);   // working temperature, from the main board sensor
   p.SetByte(103, 255);
   p.SetByte(170, 1);
-  p.SetByte(109, 0);    // no feathering
-  p.SetU16(116, 265);   // print start position: 20 mm past the base offset
-  p.SetU16(120, 20);    // spit length
-  p.SetU16(124, 80);    // jetting start point, mm
+  p.SetByte(109, 0);      // no feathering
+  p.SetU16(116, 265);     // print start position: 20 mm past the base offset
+  p.SetU16(120, 20);      // spit length
+  p.SetU16(124, 80);      // jetting start point, mm
   p.SetU16(142, 0x0A31);  // machine code
   p.SetU16(148, 2417);    // main board serial
   p.SetByte(177, 10);     // start offset, 1/60 inch
@@ -56,7 +56,8 @@ bool LoadParameterFile(const std::string& path, ParameterBlock& block, std::stri
   }
   std::vector<uint8_t> bytes;
   char c;
-  while (bytes.size() <= kParameterBlockBytes && in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
+  while (bytes.size() <= kParameterBlockBytes && in.get(c))
+    bytes.push_back(static_cast<uint8_t>(c));
   if (bytes.size() != kParameterBlockBytes) {
     if (why) *why = path + " is not a 252-byte parameter block";
     return false;
@@ -70,7 +71,8 @@ bool SaveParameterFile(const std::string& path, const ParameterBlock& block) {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
     if (!out) return false;
   }
   return std::rename(temp.c_str(), path.c_str()) == 0;

@@ -43,9 +43,12 @@ const NumberOption kNumberOptions[] = {
 
 }  // namespace
 
-bool FaultOptionIsFlag(std::string_view name) { return name == "wave-busy"; }
+bool FaultOptionIsFlag(std::string_view name) {
+  return name == "wave-busy";
+}
 
-bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan, std::string* why) {
+bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan,
+                      std::string* why) {
   auto fail = [&](const std::string& reason) {
     if (why) *why = reason;
     return false;
@@ -57,7 +60,8 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
   }
   uint32_t number = 0;
   if (name == "refuse-create") {
-    if (!ParseNumber(value, number) || number > 0xFFFF) return fail("--refuse-create needs a readiness code 0..0xFFFF");
+    if (!ParseNumber(value, number) || number > 0xFFFF)
+      return fail("--refuse-create needs a readiness code 0..0xFFFF");
     plan.createReadiness = static_cast<uint16_t>(number);
     if (plan.createRefusals == 0) plan.createRefusals = 1;
     return true;
@@ -87,8 +91,10 @@ const char* FaultOptionsHelp() {
          "  --panel-pause-ms T       ... and continue T ms later (default 3000)\n"
          "  --panel-cancel-at K      cancel on the panel after swath K\n"
          "  --drop-job-at K          fall idle and drop the job when swath K arrives\n"
-         "  --bad-position-at K      send a packet with an unknown position word before swath K's reply\n"
-         "  --oversize-reply-at K    send a packet whose word 11 claims 200 words before swath K's reply\n"
+         "  --bad-position-at K      send a packet with an unknown position word before swath K's "
+         "reply\n"
+         "  --oversize-reply-at K    send a packet whose word 11 claims 200 words before swath K's "
+         "reply\n"
          "  --wave-busy              the waveform status stays busy\n";
 }
 

@@ -55,7 +55,8 @@ constexpr uint16_t kOversizeWord11 = 200;
 
 // Applies one command-line fault option (`name` without the leading dashes, `value` its
 // argument; "" for a flag). False with a reason for an unknown name or a bad value.
-bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan, std::string* why);
+bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan,
+                      std::string* why);
 
 // True when `name` is a fault option that takes no value.
 bool FaultOptionIsFlag(std::string_view name);

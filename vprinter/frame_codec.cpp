@@ -51,9 +51,13 @@ std::vector<Packet> BuildReplyPackets(std::span<const uint8_t> message, uint16_t
     p.fill(0);
     const size_t first = i * kReplyDataWords;
     const size_t n = std::min(kReplyDataWords, words - std::min(words, first));
-    uint16_t position = count == 1 ? kPosOnly : i == 0 ? kPosFirst : i + 1 == count ? kPosLast : kPosMiddle;
+    uint16_t position = count == 1       ? kPosOnly
+                        : i == 0         ? kPosFirst
+                        : i + 1 == count ? kPosLast
+                                         : kPosMiddle;
     WriteHeader(p.data(), kKindShort, position, sequence, static_cast<uint16_t>(i),
-                static_cast<uint16_t>(n), static_cast<uint16_t>(count), static_cast<uint32_t>(words));
+                static_cast<uint16_t>(n), static_cast<uint16_t>(count),
+                static_cast<uint32_t>(words));
     const size_t fromByte = first * 2;
     const size_t bytes = std::min(n * 2, message.size() - std::min(message.size(), fromByte));
     if (bytes > 0) std::copy_n(message.data() + fromByte, bytes, p.data() + kHeaderWords * 2);
@@ -102,15 +106,17 @@ long FrameAssembler::FitFrame(const Header& h, size_t capacity, std::vector<Viol
   }
   const uint16_t expectedCount = static_cast<uint16_t>((total + capacity - 1) / capacity);
   if (count != expectedCount) {
-    Add(v, "frame-count", std::to_string(count) + " frames for " + std::to_string(total) +
-                              " words, " + std::to_string(expectedCount) + " expected");
+    Add(v, "frame-count",
+        std::to_string(count) + " frames for " + std::to_string(total) + " words, " +
+            std::to_string(expectedCount) + " expected");
     Reset();
     return -1;
   }
   if (index == 0) {
     if (assembling_) {
-      Add(v, "message-interrupted", "a new message began after " + std::to_string(wordsSoFar_) +
-                                        " of " + std::to_string(totalWords_) + " words");
+      Add(v, "message-interrupted",
+          "a new message began after " + std::to_string(wordsSoFar_) + " of " +
+              std::to_string(totalWords_) + " words");
     }
     Reset();
     assembling_ = true;
@@ -124,18 +130,21 @@ long FrameAssembler::FitFrame(const Header& h, size_t capacity, std::vector<Viol
   } else if (!assembling_) {
     Add(v, "frame-without-first", "frame " + std::to_string(index) + " with no message begun");
     return -1;
-  } else if (h.w[9] != sequence_ || total != totalWords_ || count != frameCount_ || index != nextIndex_) {
-    Add(v, "frame-out-of-step", "frame " + std::to_string(index) + " sequence " + std::to_string(h.w[9]) +
-                                    ", expected frame " + std::to_string(nextIndex_) + " sequence " +
-                                    std::to_string(sequence_));
+  } else if (h.w[9] != sequence_ || total != totalWords_ || count != frameCount_ ||
+             index != nextIndex_) {
+    Add(v, "frame-out-of-step",
+        "frame " + std::to_string(index) + " sequence " + std::to_string(h.w[9]) +
+            ", expected frame " + std::to_string(nextIndex_) + " sequence " +
+            std::to_string(sequence_));
     Reset();
     return -1;
   }
   const uint32_t remaining = totalWords_ - wordsSoFar_;
   const uint16_t position = ExpectedPosition(count, index, remaining, capacity);
   if (h.w[8] != position) {
-    Add(v, "frame-position", "frame " + std::to_string(index) + " of " + std::to_string(count) +
-                                 " has position " + Hex(h.w[8]) + ", " + Hex(position) + " expected");
+    Add(v, "frame-position",
+        "frame " + std::to_string(index) + " of " + std::to_string(count) + " has position " +
+            Hex(h.w[8]) + ", " + Hex(position) + " expected");
   }
   return static_cast<long>(std::min<uint32_t>(remaining, static_cast<uint32_t>(capacity)));
 }
@@ -154,7 +163,8 @@ void FrameAssembler::Finish(std::vector<ReceivedMessage>& messages) {
 void FrameAssembler::Take(std::span<const uint8_t> transfer, std::vector<ReceivedMessage>& messages,
                           std::vector<Violation>& violations) {
   if (transfer.size() < kHeaderWords * 2) {
-    Add(violations, "transfer-size", std::to_string(transfer.size()) + " bytes, shorter than a frame header");
+    Add(violations, "transfer-size",
+        std::to_string(transfer.size()) + " bytes, shorter than a frame header");
     Reset();
     return;
   }
@@ -170,7 +180,8 @@ void FrameAssembler::Take(std::span<const uint8_t> transfer, std::vector<Receive
   }
 }
 
-void FrameAssembler::TakeShort(std::span<const uint8_t> transfer, std::vector<ReceivedMessage>& messages,
+void FrameAssembler::TakeShort(std::span<const uint8_t> transfer,
+                               std::vector<ReceivedMessage>& messages,
                                std::vector<Violation>& violations) {
   if (transfer.size() != kShortFrameBytes) {
     Add(violations, "short-frame-size", std::to_string(transfer.size()) + " bytes, 128 expected");
@@ -182,12 +193,14 @@ void FrameAssembler::TakeShort(std::span<const uint8_t> transfer, std::vector<Re
   if (!CheckHeader(frame, kKindShort, h, violations)) return;
   const uint16_t sum = WordSum(frame, 63);
   if (LoadU16(frame + 126) != sum) {
-    Add(violations, "frame-sum", "word 63 is " + Hex(LoadU16(frame + 126)) + ", words 0..62 sum to " + Hex(sum));
+    Add(violations, "frame-sum",
+        "word 63 is " + Hex(LoadU16(frame + 126)) + ", words 0..62 sum to " + Hex(sum));
     Reset();
     return;
   }
   if (h.w[11] != kShortDataWords) {
-    Add(violations, "short-frame-word11", "word 11 is " + std::to_string(h.w[11]) + ", 47 expected");
+    Add(violations, "short-frame-word11",
+        "word 11 is " + std::to_string(h.w[11]) + ", 47 expected");
   }
   if (assembling_ && longFrames_ && h.w[10] != 0) {
     Add(violations, "frame-kind-mix", "a short frame inside a long-frame message");
@@ -199,7 +212,8 @@ void FrameAssembler::TakeShort(std::span<const uint8_t> transfer, std::vector<Re
   longFrames_ = false;
   for (size_t w = kHeaderWords + static_cast<size_t>(n); w < 63; ++w) {
     if (LoadU16(frame + 2 * w) != 0) {
-      Add(violations, "frame-padding", "word " + std::to_string(w) + " behind the data is not zero");
+      Add(violations, "frame-padding",
+          "word " + std::to_string(w) + " behind the data is not zero");
       break;
     }
   }
@@ -207,7 +221,8 @@ void FrameAssembler::TakeShort(std::span<const uint8_t> transfer, std::vector<Re
   if (wordsSoFar_ == totalWords_) Finish(messages);
 }
 
-void FrameAssembler::TakeLong(std::span<const uint8_t> transfer, std::vector<ReceivedMessage>& messages,
+void FrameAssembler::TakeLong(std::span<const uint8_t> transfer,
+                              std::vector<ReceivedMessage>& messages,
                               std::vector<Violation>& violations) {
   if (transfer.size() % 2 != 0 || transfer.size() > kFullLongTransferBytes) {
     Add(violations, "long-transfer-size", std::to_string(transfer.size()) + " bytes");
@@ -217,7 +232,8 @@ void FrameAssembler::TakeLong(std::span<const uint8_t> transfer, std::vector<Rec
   size_t offset = 0;
   for (size_t slot = 0; slot < kSlotsPerTransfer; ++slot) {
     if (transfer.size() - offset < kHeaderWords * 2) {
-      Add(violations, "long-transfer-size", "transfer ends inside the header of slot " + std::to_string(slot));
+      Add(violations, "long-transfer-size",
+          "transfer ends inside the header of slot " + std::to_string(slot));
       Reset();
       return;
     }
@@ -233,28 +249,31 @@ void FrameAssembler::TakeLong(std::span<const uint8_t> transfer, std::vector<Rec
     if (n < 0) return;
     longFrames_ = true;
     if (h.w[11] != static_cast<uint16_t>(n - 1)) {
-      Add(violations, "long-frame-word11", "word 11 is " + std::to_string(h.w[11]) + ", " +
-                                               std::to_string(n - 1) + " expected");
+      Add(violations, "long-frame-word11",
+          "word 11 is " + std::to_string(h.w[11]) + ", " + std::to_string(n - 1) + " expected");
       Reset();
       return;
     }
     const size_t frameBytes = (kHeaderWords + static_cast<size_t>(n) + kLongTrailWords) * 2;
     if (transfer.size() - offset < frameBytes) {
-      Add(violations, "long-transfer-size", "transfer ends inside frame " + std::to_string(h.w[10]));
+      Add(violations, "long-transfer-size",
+          "transfer ends inside frame " + std::to_string(h.w[10]));
       Reset();
       return;
     }
     const uint8_t* trail = frame + (kHeaderWords + static_cast<size_t>(n)) * 2;
     if (std::any_of(trail, trail + kLongTrailWords * 2, [](uint8_t b) { return b != 0; })) {
-      Add(violations, "frame-padding", "the 16 words behind frame " + std::to_string(h.w[10]) + " are not zero");
+      Add(violations, "frame-padding",
+          "the 16 words behind frame " + std::to_string(h.w[10]) + " are not zero");
     }
     Append(frame + kHeaderWords * 2, static_cast<size_t>(n));
     const bool lastInTransfer = slot + 1 == kSlotsPerTransfer;
     if (wordsSoFar_ == totalWords_) {
       const size_t expectedEnd = lastInTransfer ? kFullLongTransferBytes : offset + frameBytes;
       if (transfer.size() != expectedEnd) {
-        Add(violations, "long-transfer-size", std::to_string(transfer.size()) + " bytes, the message ends at " +
-                                                  std::to_string(expectedEnd));
+        Add(violations, "long-transfer-size",
+            std::to_string(transfer.size()) + " bytes, the message ends at " +
+                std::to_string(expectedEnd));
       }
       Finish(messages);
       return;
@@ -262,8 +281,9 @@ void FrameAssembler::TakeLong(std::span<const uint8_t> transfer, std::vector<Rec
     offset += kSlotBytes;
     if (lastInTransfer || offset >= transfer.size()) {
       if (transfer.size() != kFullLongTransferBytes) {
-        Add(violations, "long-transfer-size", std::to_string(transfer.size()) +
-                                                  " bytes for a transfer that does not end its message");
+        Add(violations, "long-transfer-size",
+            std::to_string(transfer.size()) +
+                " bytes for a transfer that does not end its message");
         Reset();
       }
       return;

@@ -57,7 +57,9 @@ struct ReceivedMessage {
   std::vector<uint8_t> bytes;  // data words, little-endian
 };
 
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t LoadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(LoadU16(p)) | static_cast<uint32_t>(LoadU16(p + 2)) << 16;
 }

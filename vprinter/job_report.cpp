@@ -8,13 +8,20 @@ namespace velmora::vprinter {
 
 const char* OutcomeName(JobOutcome outcome) {
   switch (outcome) {
-    case JobOutcome::Open: return "open";
-    case JobOutcome::Ended: return "ended";
-    case JobOutcome::CancelledByHost: return "cancelled-by-host";
-    case JobOutcome::CancelledAtPanel: return "cancelled-at-panel";
-    case JobOutcome::Dropped: return "dropped";
-    case JobOutcome::Replaced: return "replaced";
-    case JobOutcome::Abandoned: return "abandoned";
+    case JobOutcome::Open:
+      return "open";
+    case JobOutcome::Ended:
+      return "ended";
+    case JobOutcome::CancelledByHost:
+      return "cancelled-by-host";
+    case JobOutcome::CancelledAtPanel:
+      return "cancelled-at-panel";
+    case JobOutcome::Dropped:
+      return "dropped";
+    case JobOutcome::Replaced:
+      return "replaced";
+    case JobOutcome::Abandoned:
+      return "abandoned";
   }
   return "unknown";
 }
@@ -25,11 +32,21 @@ std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -46,7 +63,9 @@ std::string Quoted(const std::string& text) {
 // Writes "key": value pairs of one JSON object, separating them with commas.
 class ObjectWriter {
  public:
-  explicit ObjectWriter(std::ostringstream& out, const char* indent) : out_(out), indent_(indent) { out_ << "{"; }
+  explicit ObjectWriter(std::ostringstream& out, const char* indent) : out_(out), indent_(indent) {
+    out_ << "{";
+  }
   template <typename T>
   ObjectWriter& Number(const char* key, T value) {
     Key(key);
@@ -207,11 +226,12 @@ std::string ReportJson(const JobReport& r) {
         .Number("width", r.pageWidth)
         .Number("undecodedSwaths", r.undecodedSwaths);
     std::ostringstream& drops = page.Raw("drops");
-    drops << "[" << r.drops[0] << ", " << r.drops[1] << ", " << r.drops[2] << ", " << r.drops[3] << ", "
-          << r.drops[4] << "]";
+    drops << "[" << r.drops[0] << ", " << r.drops[1] << ", " << r.drops[2] << ", " << r.drops[3]
+          << ", " << r.drops[4] << "]";
     std::ostringstream& over = page.Raw("overprintedPixels");
-    over << "[" << r.overprintedPixels[0] << ", " << r.overprintedPixels[1] << ", " << r.overprintedPixels[2]
-         << ", " << r.overprintedPixels[3] << ", " << r.overprintedPixels[4] << "]";
+    over << "[" << r.overprintedPixels[0] << ", " << r.overprintedPixels[1] << ", "
+         << r.overprintedPixels[2] << ", " << r.overprintedPixels[3] << ", "
+         << r.overprintedPixels[4] << "]";
     page.Close();
   }
   top.Close();

@@ -14,13 +14,13 @@ namespace velmora::vprinter {
 
 // How a job ended.
 enum class JobOutcome {
-  Open,             // still running
-  Ended,            // job end (command 5) received
-  CancelledByHost,  // cancel request (command 9)
-  CancelledAtPanel, // the panel-cancel fault
-  Dropped,          // the printer fell idle (the drop fault)
-  Replaced,         // a new Job create arrived while this job was open
-  Abandoned,        // the printer shut down with the job open
+  Open,              // still running
+  Ended,             // job end (command 5) received
+  CancelledByHost,   // cancel request (command 9)
+  CancelledAtPanel,  // the panel-cancel fault
+  Dropped,           // the printer fell idle (the drop fault)
+  Replaced,          // a new Job create arrived while this job was open
+  Abandoned,         // the printer shut down with the job open
 };
 
 const char* OutcomeName(JobOutcome outcome);
@@ -28,7 +28,7 @@ const char* OutcomeName(JobOutcome outcome);
 struct SwathRecord {
   uint32_t number = 0;
   uint32_t dataBytes = 0;
-  uint8_t direction = 0;     // 1 = reverse
+  uint8_t direction = 0;  // 1 = reverse
   uint8_t lastFlag = 0;
   uint8_t printMode = 0;
   uint8_t spitMode = 0;
@@ -43,9 +43,9 @@ struct SwathRecord {
 };
 
 struct JobEvent {
-  std::string event;     // "pause", "resume", "cancel", "panel-pause", "panel-resume",
-                         // "panel-cancel", "dropped", "cable-pulled", "replugged",
-                         // "reconnected", "create-refused"
+  std::string event;        // "pause", "resume", "cancel", "panel-pause", "panel-resume",
+                            // "panel-cancel", "dropped", "cable-pulled", "replugged",
+                            // "reconnected", "create-refused"
   uint32_t afterSwath = 0;  // the highest swath number printed when it happened
   uint32_t timeMs = 0;      // program clock
 };
@@ -60,12 +60,12 @@ struct JobTotals {
   uint32_t swathsPrinted = 0;   // distinct swaths printed
   uint32_t dataSwaths = 0;
   uint32_t emptySwaths = 0;
-  uint64_t dataBytes = 0;       // head data of the printed swaths
-  uint32_t printedLines = 0;    // lines of paper fed by the printed swaths, capped at totalLines
-  uint64_t advanceSteps = 0;    // motor steps of the printed swaths
-  uint32_t duplicates = 0;      // repeat receptions, printed once
-  uint32_t refusals = 0;        // swaths answered with status 2
-  uint32_t reconnects = 0;      // device sessions opened while the job was open, after the first
+  uint64_t dataBytes = 0;     // head data of the printed swaths
+  uint32_t printedLines = 0;  // lines of paper fed by the printed swaths, capped at totalLines
+  uint64_t advanceSteps = 0;  // motor steps of the printed swaths
+  uint32_t duplicates = 0;    // repeat receptions, printed once
+  uint32_t refusals = 0;      // swaths answered with status 2
+  uint32_t reconnects = 0;    // device sessions opened while the job was open, after the first
   uint32_t bufferQueries = 0;
   uint32_t violations = 0;
 };

@@ -25,15 +25,16 @@ void OnSignal(int) {
 }
 
 void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT]\n"
-               "                        [--out DIR] [--realtime] [fault options]\n"
-               "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
-               "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
-               "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
-               "  --realtime               take as long as the carriage would for every pass\n"
-               "fault options:\n%s",
-               velmora::vprinter::FaultOptionsHelp());
+  std::fprintf(
+      out,
+      "usage: velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT]\n"
+      "                        [--out DIR] [--realtime] [fault options]\n"
+      "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
+      "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
+      "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
+      "  --realtime               take as long as the carriage would for every pass\n"
+      "fault options:\n%s",
+      velmora::vprinter::FaultOptionsHelp());
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   SimServer server(printer);
   std::string why;
   if (!server.Listen(listen, &why)) {
-    std::fprintf(stderr, "velmora-vprinter: cannot listen on %s: %s\n", listen.c_str(), why.c_str());
+    std::fprintf(stderr, "velmora-vprinter: cannot listen on %s: %s\n", listen.c_str(),
+                 why.c_str());
     return 1;
   }
   gServer = &server;
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   gServer = nullptr;
   printer.Shutdown();
   const auto violations = printer.Violations();
-  std::printf("velmora-vprinter: stopped; %zu job(s), %zu protocol violation(s)\n", printer.Reports().size(),
-              violations.size());
+  std::printf("velmora-vprinter: stopped; %zu job(s), %zu protocol violation(s)\n",
+              printer.Reports().size(), violations.size());
   return 0;
 }

@@ -26,8 +26,8 @@ bool Zero(const uint8_t* p, size_t from, size_t to) {
 void VirtualPrinter::HandleMessage(ReceivedMessage& message) {
   const uint16_t expected = static_cast<uint16_t>(lastSequence_ + 1);
   if (haveSequence_ && message.sequence != expected && !(freshSession_ && message.sequence == 1)) {
-    Record("message-sequence", "message " + std::to_string(message.sequence) + ", " + std::to_string(expected) +
-                                   " expected");
+    Record("message-sequence", "message " + std::to_string(message.sequence) + ", " +
+                                   std::to_string(expected) + " expected");
   }
   haveSequence_ = true;
   freshSession_ = false;
@@ -39,7 +39,8 @@ void VirtualPrinter::HandleMessage(ReceivedMessage& message) {
   }
   if (awaitingData_) {
     Record("swath-data-missing", "a command packet came where the data of swath " +
-                                     std::to_string(LoadU32(pendingHeader_.data() + 20)) + " belonged");
+                                     std::to_string(LoadU32(pendingHeader_.data() + 20)) +
+                                     " belonged");
     awaitingData_ = false;
   }
   if (message.bytes.size() != kPacketBytes) {
@@ -56,17 +57,35 @@ void VirtualPrinter::HandleCommand(const uint8_t* packet) {
   UpdatePanelPause();
   const uint16_t kind = LoadU16(packet);
   switch (kind) {
-    case 1: HandleParameterCommand(packet); break;
-    case 2: HandleJobCreate(packet); break;
-    case 3: HandleJobStart(packet); break;
-    case 4: HandleSwathPacket(packet); break;
-    case 5: HandleJobEnd(); break;
-    case 6: HandleWaveCommand(packet); break;
+    case 1:
+      HandleParameterCommand(packet);
+      break;
+    case 2:
+      HandleJobCreate(packet);
+      break;
+    case 3:
+      HandleJobStart(packet);
+      break;
+    case 4:
+      HandleSwathPacket(packet);
+      break;
+    case 5:
+      HandleJobEnd();
+      break;
+    case 6:
+      HandleWaveCommand(packet);
+      break;
     case 7:
     case 8:
-    case 9: HandleStateCommand(kind); break;
-    case 10: HandleStateQuery(); break;
-    case 12: HandleBufferQuery(packet); break;
+    case 9:
+      HandleStateCommand(kind);
+      break;
+    case 10:
+      HandleStateQuery();
+      break;
+    case 12:
+      HandleBufferQuery(packet);
+      break;
     default:
       Record("packet-kind", "unknown packet kind " + std::to_string(kind));
       QueueReply(ReplyMessage({kind, kStatusRefused, StateWord()}));
@@ -74,7 +93,8 @@ void VirtualPrinter::HandleCommand(const uint8_t* packet) {
 }
 
 void VirtualPrinter::HandleParameterCommand(const uint8_t* p) {
-  if (LoadU16(p + 2) != 0) Record("param-field", "word 1 of a parameter command is " + std::to_string(LoadU16(p + 2)));
+  if (LoadU16(p + 2) != 0)
+    Record("param-field", "word 1 of a parameter command is " + std::to_string(LoadU16(p + 2)));
   if (!Zero(p, 60, 64)) Record("param-field", "bytes 60..63 of a parameter command are not zero");
   const uint16_t code = LoadU16(p + 4);
   switch (code) {
@@ -88,25 +108,29 @@ void VirtualPrinter::HandleParameterCommand(const uint8_t* p) {
     case 9: {
       const unsigned pairs = p[6] == 0 ? 0 : p[6] - 1u;
       if (pairs == 0 || pairs > 25) {
-        Record("param-write", "byte 6 says " + std::to_string(p[6]) + ": " + std::to_string(pairs) + " pairs");
+        Record("param-write",
+               "byte 6 says " + std::to_string(p[6]) + ": " + std::to_string(pairs) + " pairs");
         QueueReply(ReplyMessage({9, kStatusRefused}));
         return;
       }
       uint8_t check = 0;
       for (unsigned i = 0; i < pairs; ++i) check = static_cast<uint8_t>(check + p[8 + 2 * i + 1]);
       if (check != p[7]) {
-        Record("param-check-byte", "check byte " + std::to_string(p[7]) + ", the values sum to " + std::to_string(check));
+        Record("param-check-byte", "check byte " + std::to_string(p[7]) + ", the values sum to " +
+                                       std::to_string(check));
         QueueReply(ReplyMessage({9, kStatusRefused}));
         return;
       }
       for (unsigned i = 0; i < pairs; ++i) {
         if (p[8 + 2 * i] >= kParameterBlockBytes) {
-          Record("param-write", "offset " + std::to_string(p[8 + 2 * i]) + " lies beyond the block");
+          Record("param-write",
+                 "offset " + std::to_string(p[8 + 2 * i]) + " lies beyond the block");
           QueueReply(ReplyMessage({9, kStatusRefused}));
           return;
         }
       }
-      if (!Zero(p, 8 + 2 * pairs, 60)) Record("param-field", "bytes behind the pairs of a write command are not zero");
+      if (!Zero(p, 8 + 2 * pairs, 60))
+        Record("param-field", "bytes behind the pairs of a write command are not zero");
       for (unsigned i = 0; i < pairs; ++i) staged_.emplace_back(p[8 + 2 * i], p[8 + 2 * i + 1]);
       QueueReply(ReplyMessage({9, kStatusAccepted}));
       return;
@@ -119,7 +143,8 @@ void VirtualPrinter::HandleParameterCommand(const uint8_t* p) {
       if (!config_.outputDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config_.outputDir, ec);
-        SaveParameterFile((std::filesystem::path(config_.outputDir) / "parameters.dat").string(), committed_);
+        SaveParameterFile((std::filesystem::path(config_.outputDir) / "parameters.dat").string(),
+                          committed_);
       }
       QueueReply(ReplyMessage({12, kStatusAccepted}));
       return;
@@ -140,7 +165,8 @@ void VirtualPrinter::HandleWaveCommand(const uint8_t* p) {
   } else if (sub == 4) {
     if (!Zero(p, 4, 64)) Record("wave-field", "a status query carries data");
     const uint16_t status = config_.faults.waveStaysBusy ? kWaveBusy : wave_.Status();
-    QueueReply(ReplyMessage({6, kStatusAccepted, status, static_cast<uint16_t>(wave_.Table().size()), wave_.TableSum()}));
+    QueueReply(ReplyMessage({6, kStatusAccepted, status,
+                             static_cast<uint16_t>(wave_.Table().size()), wave_.TableSum()}));
   } else {
     Record("wave-subcommand", "unknown waveform sub-command " + std::to_string(sub));
     QueueReply(ReplyMessage({6, kStatusRefused}));
@@ -154,7 +180,8 @@ void VirtualPrinter::HandleJobCreate(const uint8_t* p) {
     return;
   }
   if (OpenJob() != nullptr) {
-    Record("job-create-while-open", "Job create while job " + std::to_string(job_->Report().jobNumber) + " is open");
+    Record("job-create-while-open",
+           "Job create while job " + std::to_string(job_->Report().jobNumber) + " is open");
     CloseJob(JobOutcome::Replaced);
   }
   awaitingData_ = false;
@@ -178,7 +205,8 @@ void VirtualPrinter::HandleJobStart(const uint8_t* p) {
     return;
   }
   if (job->Started()) {
-    Record("job-start-repeated", "a second Job start for job " + std::to_string(job->Report().jobNumber));
+    Record("job-start-repeated",
+           "a second Job start for job " + std::to_string(job->Report().jobNumber));
   } else {
     std::vector<Violation> found;
     ReadJobStart(p, committed_, job->Report(), found);
@@ -242,14 +270,15 @@ void VirtualPrinter::HandleStateCommand(uint16_t kind) {
 }
 
 void VirtualPrinter::HandleStateQuery() {
-  std::vector<uint8_t> reply = ReplyMessage({10, kStatusAccepted, StateWord(), 0, 0, 0, kLiveBlockMark},
-                                            kLiveBlockAt + kLiveBlockBytes);
+  std::vector<uint8_t> reply = ReplyMessage(
+      {10, kStatusAccepted, StateWord(), 0, 0, 0, kLiveBlockMark}, kLiveBlockAt + kLiveBlockBytes);
   std::copy_n(committed_.begin() + 8, kLiveBlockBytes, reply.begin() + kLiveBlockAt);
   QueueReply(std::move(reply));
 }
 
 void VirtualPrinter::HandleBufferQuery(const uint8_t* p) {
-  if (!Zero(p, 2, 8) || !Zero(p, 12, 64)) Record("buffer-query-field", "bytes other than the kind and the size are not zero");
+  if (!Zero(p, 2, 8) || !Zero(p, 12, 64))
+    Record("buffer-query-field", "bytes other than the kind and the size are not zero");
   uint32_t room = config_.bufferRoomWords;
   if (PrinterJob* job = OpenJob()) {
     ++job->Report().totals.bufferQueries;

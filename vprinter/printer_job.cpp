@@ -16,27 +16,38 @@ void Expect(std::vector<Violation>& v, bool ok, const char* kind, const std::str
 }
 
 std::string Field(const char* name, uint32_t seen, uint32_t expected) {
-  return std::string(name) + " is " + std::to_string(seen) + ", " + std::to_string(expected) + " expected";
+  return std::string(name) + " is " + std::to_string(seen) + ", " + std::to_string(expected) +
+         " expected";
 }
 
 // Dot clock of an X resolution: {multiplier, divisor}; {0, 0} for one the printer lacks.
 std::pair<uint8_t, uint8_t> DotClock(uint16_t xResolution) {
   switch (xResolution) {
-    case 270: return {5, 9};
-    case 300: return {1, 2};
-    case 360: return {5, 12};
-    case 450: return {1, 3};
-    default: return {0, 0};
+    case 270:
+      return {5, 9};
+    case 300:
+      return {1, 2};
+    case 360:
+      return {5, 12};
+    case 450:
+      return {1, 3};
+    default:
+      return {0, 0};
   }
 }
 
 uint8_t PassesOf(uint16_t yResolution) {
   switch (yResolution) {
-    case 600: return 2;
-    case 1200: return 4;
-    case 1800: return 6;
-    case 2400: return 8;
-    default: return 0;
+    case 600:
+      return 2;
+    case 1200:
+      return 4;
+    case 1800:
+      return 6;
+    case 2400:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -71,7 +82,8 @@ void ReadJobCreate(const uint8_t* p, JobReport& r, std::vector<Violation>& v) {
   Expect(v, r.lineBits != 0, "job-create-field", "a line of 0 bits");
 }
 
-void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport& r, std::vector<Violation>& v) {
+void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport& r,
+                  std::vector<Violation>& v) {
   r.started = true;
   r.passCount = p[8];
   r.carriageSpeed = p[9];
@@ -87,38 +99,48 @@ void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport&
   Expect(v, p[4] == 0, "job-start-field", Field("byte 4", p[4], 0));
   const auto [mul, div] = DotClock(x);
   if (mul == 0) {
-    v.push_back({"job-start-resolution", "X resolution " + std::to_string(x) + " is not one of the printer's"});
+    v.push_back({"job-start-resolution",
+                 "X resolution " + std::to_string(x) + " is not one of the printer's"});
   } else {
     Expect(v, p[28] == mul && p[29] == div, "job-start-field",
-           "dot clock " + std::to_string(p[28]) + "/" + std::to_string(p[29]) + ", " + std::to_string(mul) + "/" +
-               std::to_string(div) + " expected");
+           "dot clock " + std::to_string(p[28]) + "/" + std::to_string(p[29]) + ", " +
+               std::to_string(mul) + "/" + std::to_string(div) + " expected");
     const uint8_t clockByte = static_cast<uint8_t>(((div - 1) * 8) | (mul - 1));
     Expect(v, p[7] == clockByte, "job-start-field", Field("byte 7 (dot clock)", p[7], clockByte));
   }
   const uint8_t passes = PassesOf(y);
   if (passes == 0) {
-    v.push_back({"job-start-resolution", "Y resolution " + std::to_string(y) + " is not one of the printer's"});
+    v.push_back({"job-start-resolution",
+                 "Y resolution " + std::to_string(y) + " is not one of the printer's"});
   } else {
     Expect(v, p[8] == passes, "job-start-field", Field("byte 8 (passes)", p[8], passes));
   }
   const uint32_t speed = CarriageSpeed(parameters[82], x);
-  Expect(v, p[9] == static_cast<uint8_t>(speed), "job-start-field", Field("byte 9 (carriage speed)", p[9], speed));
-  Expect(v, p[10] == 20 && p[11] == 1 && p[12] == 1, "job-start-field", "bytes 10..12 are not 20, 1, 1");
-  Expect(v, LoadU16(p + 14) == 1000, "job-start-field", Field("carriage shift length", LoadU16(p + 14), 1000));
+  Expect(v, p[9] == static_cast<uint8_t>(speed), "job-start-field",
+         Field("byte 9 (carriage speed)", p[9], speed));
+  Expect(v, p[10] == 20 && p[11] == 1 && p[12] == 1, "job-start-field",
+         "bytes 10..12 are not 20, 1, 1");
+  Expect(v, LoadU16(p + 14) == 1000, "job-start-field",
+         Field("carriage shift length", LoadU16(p + 14), 1000));
   Expect(v, p[41] == 15, "job-start-field", Field("byte 41", p[41], 15));
   if (x != 0) {
-    const double mm = (static_cast<double>(r.lineBits) * 25.4 + 10.0) / (static_cast<double>(x) * 2.0);
+    const double mm =
+        (static_cast<double>(r.lineBits) * 25.4 + 10.0) / (static_cast<double>(x) * 2.0);
     const uint32_t expected = static_cast<uint32_t>(mm) & 0xFFFF;
     const uint32_t seen = r.imageWidthMm;
-    Expect(v, seen + 1 >= expected && seen <= expected + 1, "job-start-field", Field("image width (mm)", seen, expected));
+    Expect(v, seen + 1 >= expected && seen <= expected + 1, "job-start-field",
+           Field("image width (mm)", seen, expected));
   }
   if (p[9] != 0 && mul != 0) {
     const uint32_t clock = (48000000u / (p[9] * 150u)) * mul / div | 0x600000u;
-    Expect(v, LoadU32(p + 36) == clock, "job-start-field", Field("dot clock word", LoadU32(p + 36), clock));
+    Expect(v, LoadU32(p + 36) == clock, "job-start-field",
+           Field("dot clock word", LoadU32(p + 36), clock));
   }
   if (parameters[63] != 0) {
     r.uvOn = true;
-    Expect(v, p[42] == parameters[63] && p[43] == parameters[64] && p[44] == parameters[65] && p[45] == parameters[66],
+    Expect(v,
+           p[42] == parameters[63] && p[43] == parameters[64] && p[44] == parameters[65] &&
+               p[45] == parameters[66],
            "job-start-field", "the UV settings differ from the parameter block");
   }
 }
@@ -130,7 +152,8 @@ PrinterJob::PrinterJob(uint32_t number, const uint8_t* createPacket) {
 
 void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters) {
   std::memcpy(start_.data(), packet, kPacketBytes);
-  decoder_ = std::make_shared<HeadDataDecoder>(DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data()));
+  decoder_ = std::make_shared<HeadDataDecoder>(
+      DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data()));
 }
 
 void PrinterJob::SummarisePage() {
@@ -158,21 +181,27 @@ void PrinterJob::CheckSwath(const uint8_t* h, uint32_t dataLength, const Paramet
   Expect(v, number != 0, "swath-header", "swath number 0");
   if (dataLength == 0) return;  // a paper advance: only the number and the steps mean something
   Expect(v, h[2] <= 1, "swath-header", at + Field("direction", h[2], 0));
-  Expect(v, dataLength % 320 == 0, "swath-data-length", at + std::to_string(dataLength) + " bytes, not a multiple of 320");
-  Expect(v, h[4] == parameters[216], "swath-header", at + Field("print mode", h[4], parameters[216]));
-  Expect(v, h[5] == 0 || h[5] == 0x1F || h[5] == 0x8F, "swath-header", at + Field("spit mode", h[5], 0));
+  Expect(v, dataLength % 320 == 0, "swath-data-length",
+         at + std::to_string(dataLength) + " bytes, not a multiple of 320");
+  Expect(v, h[4] == parameters[216], "swath-header",
+         at + Field("print mode", h[4], parameters[216]));
+  Expect(v, h[5] == 0 || h[5] == 0x1F || h[5] == 0x8F, "swath-header",
+         at + Field("spit mode", h[5], 0));
   const uint16_t speed = static_cast<uint16_t>(report_.carriageSpeed * 600u);
   Expect(v, LoadU16(h + 6) == speed, "swath-header", at + Field("speed", LoadU16(h + 6), speed));
   const uint16_t start = LoadU16(h + 8);
   const uint16_t end = LoadU16(h + 10);
   if (h[2] == 0) {
-    Expect(v, start <= end, "swath-position", at + "a forward pass from " + std::to_string(start) + " to " + std::to_string(end));
+    Expect(v, start <= end, "swath-position",
+           at + "a forward pass from " + std::to_string(start) + " to " + std::to_string(end));
   } else {
-    Expect(v, start >= end, "swath-position", at + "a reverse pass from " + std::to_string(start) + " to " + std::to_string(end));
+    Expect(v, start >= end, "swath-position",
+           at + "a reverse pass from " + std::to_string(start) + " to " + std::to_string(end));
   }
   const uint32_t travel = TravelPositions(parameters);
   Expect(v, std::max(start, end) <= travel, "swath-position",
-         at + "position " + std::to_string(std::max(start, end)) + " beyond the carriage travel " + std::to_string(travel));
+         at + "position " + std::to_string(std::max(start, end)) + " beyond the carriage travel " +
+             std::to_string(travel));
   if (report_.totalLines != 0) {
     Expect(v, LoadU32(h + 32) <= report_.totalLines, "swath-lines-fed",
            at + Field("lines fed", LoadU32(h + 32), report_.totalLines));
@@ -190,7 +219,8 @@ void PrinterJob::NoteRepeat(uint32_t number) {
   report_.duplicates.push_back({number, 1});
 }
 
-uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data, std::vector<Violation>& v) {
+uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data,
+                           std::vector<Violation>& v) {
   SwathRecord s;
   s.number = LoadU32(h + 20);
   s.dataBytes = static_cast<uint32_t>(data.size());

@@ -62,7 +62,8 @@ class PrinterJob {
   void NoteRepeat(uint32_t number);
   // Prints a swath that was not printed before: records it, puts its drops on the page, feeds
   // the paper, checks the number order. Returns the printed-line count for its reply.
-  uint32_t Print(const uint8_t* header, std::span<const uint8_t> data, std::vector<Violation>& violations);
+  uint32_t Print(const uint8_t* header, std::span<const uint8_t> data,
+                 std::vector<Violation>& violations);
 
   uint32_t PrintedLines() const { return report_.totals.printedLines; }
   // The page rebuilt so far; nullptr before Job start.

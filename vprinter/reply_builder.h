@@ -16,7 +16,8 @@ constexpr uint16_t kStatusRefused = 2;
 constexpr size_t kMinReplyBytes = 16;
 
 // A reply of max(`bytes`, 16) bytes whose first words are `words`.
-inline std::vector<uint8_t> ReplyMessage(std::initializer_list<uint16_t> words, size_t bytes = kMinReplyBytes) {
+inline std::vector<uint8_t> ReplyMessage(std::initializer_list<uint16_t> words,
+                                         size_t bytes = kMinReplyBytes) {
   std::vector<uint8_t> reply(std::max(bytes, std::max(kMinReplyBytes, words.size() * 2)), 0);
   size_t at = 0;
   for (uint16_t w : words) {

@@ -59,10 +59,12 @@ bool SimServer::Listen(std::string_view address, std::string* why) {
   if (parsed->family == SimAddress::Family::Unix) {
     auto* un = reinterpret_cast<sockaddr_un*>(&storage);
     un->sun_family = AF_UNIX;
-    std::memcpy(un->sun_path, parsed->path.data(), parsed->path.size());  // length checked by the parser
+    std::memcpy(un->sun_path, parsed->path.data(),
+                parsed->path.size());  // length checked by the parser
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + parsed->path.size() + 1);
-    struct stat st{};
-    if (::lstat(parsed->path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(parsed->path.c_str());  // stale
+    struct stat st {};
+    if (::lstat(parsed->path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      ::unlink(parsed->path.c_str());  // stale
   } else if (parsed->family == SimAddress::Family::Tcp4) {
     domain = AF_INET;
     auto* in = reinterpret_cast<sockaddr_in*>(&storage);
@@ -93,9 +95,11 @@ bool SimServer::Listen(std::string_view address, std::string* why) {
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &boundLength);
-    const uint16_t port = domain == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
-                                            : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
-    address_ = "tcp:" + (domain == AF_INET6 ? "[" + parsed->host + "]" : parsed->host) + ":" + std::to_string(port);
+    const uint16_t port = domain == AF_INET
+                              ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
+                              : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    address_ = "tcp:" + (domain == AF_INET6 ? "[" + parsed->host + "]" : parsed->host) + ":" +
+               std::to_string(port);
   }
   return true;
 }
@@ -164,7 +168,8 @@ bool Reply(int fd, uint32_t status, uint32_t n, const std::vector<uint8_t>& data
 
 void SimServer::Serve(int fd) {
   uint8_t request[8];
-  if (!ReadAll(fd, request, sizeof request, wakePipe_[0], stop_)) return;  // only looking for the device
+  if (!ReadAll(fd, request, sizeof request, wakePipe_[0], stop_))
+    return;                           // only looking for the device
   if (!printer_.TryReopen()) return;  // unplugged: the open fails
   printer_.Opened();
   std::vector<uint8_t> data;
@@ -181,7 +186,8 @@ void SimServer::Serve(int fd) {
     } else if (op == kSimOpRead) {
       std::optional<std::vector<uint8_t>> packet = printer_.BulkRead(pipe, length);
       const std::vector<uint8_t> bytes = packet ? std::move(*packet) : std::vector<uint8_t>{};
-      if (!Reply(fd, packet ? 0 : kTransferFailed, static_cast<uint32_t>(bytes.size()), bytes)) break;
+      if (!Reply(fd, packet ? 0 : kTransferFailed, static_cast<uint32_t>(bytes.size()), bytes))
+        break;
     } else {
       break;
     }
@@ -197,7 +203,8 @@ void SimServer::Run() {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly on Unix sockets
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one,
+                 sizeof one);  // fails harmlessly on Unix sockets
     Serve(fd);
     ::close(fd);
   }

@@ -33,12 +33,17 @@ void VirtualPrinter::HandleSwathPacket(const uint8_t* p) {
   const uint8_t* header = p + kSwathHeaderAt;
   PrinterJob* job = OpenJob();
   if (job == nullptr) {
-    if (!JobGivenUp()) Record("swath-without-job", "swath " + std::to_string(LoadU32(header + 20)) + " with no job open");
+    if (!JobGivenUp())
+      Record("swath-without-job",
+             "swath " + std::to_string(LoadU32(header + 20)) + " with no job open");
   } else {
-    if (!job->Started()) Record("swath-before-start", "swath " + std::to_string(LoadU32(header + 20)) + " before Job start");
+    if (!job->Started())
+      Record("swath-before-start",
+             "swath " + std::to_string(LoadU32(header + 20)) + " before Job start");
     if (job->announced && dataLength > 0 && job->announcedBytes != dataLength) {
-      Record("buffer-query-size", "the buffer query asked room for " + std::to_string(job->announcedBytes) +
-                                      " bytes, swath " + std::to_string(LoadU32(header + 20)) + " has " +
+      Record("buffer-query-size", "the buffer query asked room for " +
+                                      std::to_string(job->announcedBytes) + " bytes, swath " +
+                                      std::to_string(LoadU32(header + 20)) + " has " +
                                       std::to_string(dataLength));
     }
     job->announced = false;
@@ -57,14 +62,15 @@ void VirtualPrinter::HandleSwathPacket(const uint8_t* p) {
 
 void VirtualPrinter::HandleSwathData(const ReceivedMessage& message) {
   if (!awaitingData_) {
-    Record("data-without-swath", std::to_string(message.bytes.size()) + " bytes of head data with no swath packet");
+    Record("data-without-swath",
+           std::to_string(message.bytes.size()) + " bytes of head data with no swath packet");
     return;
   }
   awaitingData_ = false;
   if (message.bytes.size() != pendingBytes_) {
-    Record("swath-data-length", "swath " + std::to_string(LoadU32(pendingHeader_.data() + 20)) + " announced " +
-                                    std::to_string(pendingBytes_) + " bytes, " + std::to_string(message.bytes.size()) +
-                                    " came");
+    Record("swath-data-length", "swath " + std::to_string(LoadU32(pendingHeader_.data() + 20)) +
+                                    " announced " + std::to_string(pendingBytes_) + " bytes, " +
+                                    std::to_string(message.bytes.size()) + " came");
     ReplySwath(kStatusRefused);
     return;
   }
@@ -84,7 +90,8 @@ void VirtualPrinter::UpdatePanelPause() {
 
 void VirtualPrinter::ReplySwath(uint16_t status) {
   const uint32_t lines = job_ ? job_->PrintedLines() : 0;
-  QueueReply(ReplyMessage({4, status, StateWord(), 0, static_cast<uint16_t>(lines >> 16), static_cast<uint16_t>(lines)}));
+  QueueReply(ReplyMessage({4, status, StateWord(), 0, static_cast<uint16_t>(lines >> 16),
+                           static_cast<uint16_t>(lines)}));
 }
 
 void VirtualPrinter::TakeSwath(const uint8_t* header, std::span<const uint8_t> data) {
@@ -108,7 +115,8 @@ void VirtualPrinter::TakeSwath(const uint8_t* header, std::span<const uint8_t> d
     CloseJob(JobOutcome::Dropped);
     return;
   }
-  const bool refuseFault = f.refuseSwathTimes != 0 && number == f.refuseSwathAt && job->refusalsGiven < f.refuseSwathTimes;
+  const bool refuseFault = f.refuseSwathTimes != 0 && number == f.refuseSwathAt &&
+                           job->refusalsGiven < f.refuseSwathTimes;
   if (job->panelPaused || refuseFault) {
     if (refuseFault) ++job->refusalsGiven;
     ++report.totals.refusals;

@@ -10,7 +10,9 @@ namespace velmora::vprinter {
 VirtualPrinter::VirtualPrinter(VirtualPrinterConfig config)
     : config_(std::move(config)), committed_(config_.parameters) {}
 
-VirtualPrinter::~VirtualPrinter() { Shutdown(); }
+VirtualPrinter::~VirtualPrinter() {
+  Shutdown();
+}
 
 // ---- Cable and sessions ----
 
@@ -120,10 +122,13 @@ std::optional<std::vector<uint8_t>> VirtualPrinter::BulkRead(uint32_t pipe, size
 }
 
 void VirtualPrinter::QueueReply(std::vector<uint8_t> message) {
-  for (const Packet& packet : BuildReplyPackets(message, replySequence_++)) outbox_.push_back(packet);
+  for (const Packet& packet : BuildReplyPackets(message, replySequence_++))
+    outbox_.push_back(packet);
 }
 
-void VirtualPrinter::QueueRawPacket(const Packet& packet) { outbox_.push_back(packet); }
+void VirtualPrinter::QueueRawPacket(const Packet& packet) {
+  outbox_.push_back(packet);
+}
 
 // ---- Records ----
 
@@ -248,10 +253,13 @@ uint16_t VirtualPrinter::JobState() const {
 bool VirtualPrinter::JobGivenUp() const {
   if (!job_ || !job_->closed) return false;
   const JobOutcome o = job_->Report().outcome;
-  return o == JobOutcome::CancelledByHost || o == JobOutcome::CancelledAtPanel || o == JobOutcome::Dropped;
+  return o == JobOutcome::CancelledByHost || o == JobOutcome::CancelledAtPanel ||
+         o == JobOutcome::Dropped;
 }
 
-uint16_t VirtualPrinter::StateWord() const { return job_ ? job_->state : kStateIdle; }
+uint16_t VirtualPrinter::StateWord() const {
+  return job_ ? job_->state : kStateIdle;
+}
 
 std::vector<uint16_t> VirtualPrinter::WaveTable() const {
   std::lock_guard lock(mutex_);

@@ -164,7 +164,7 @@ class VirtualPrinter final : public UsbPeer {
   std::deque<std::pair<uint32_t, std::shared_ptr<const HeadDataDecoder>>> pages_;
   uint32_t jobCount_ = 0;
   uint32_t createRefusals_ = 0;  // refusals since the last accepted Job create
-  uint32_t pacingMs_ = 0;         // pass time to sleep once the lock is released
+  uint32_t pacingMs_ = 0;        // pass time to sleep once the lock is released
   // The swath packet whose head data is awaited.
   bool awaitingData_ = false;
   std::array<uint8_t, kSwathHeaderSize> pendingHeader_{};

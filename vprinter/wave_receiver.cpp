@@ -20,10 +20,11 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
     }
     const size_t n = std::min<size_t>(total, 52);
     if (block[1] != n) {
-      return refuse("wave-block-length", "first block says " + std::to_string(block[1]) + " bytes, " +
-                                             std::to_string(n) + " expected");
+      return refuse("wave-block-length", "first block says " + std::to_string(block[1]) +
+                                             " bytes, " + std::to_string(n) + " expected");
     }
-    if (receiving_) violations.push_back({"wave-restarted", "a new table began before the last one ended"});
+    if (receiving_)
+      violations.push_back({"wave-restarted", "a new table began before the last one ended"});
     receiving_ = true;
     status_ = kWaveBusy;
     totalBytes_ = total;
@@ -32,7 +33,9 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
     blocks_ = 1;
     bytes_.assign(block + 8, block + 8 + n);
   } else {
-    if (!receiving_) return refuse("wave-block-order", "block " + std::to_string(block[0] & 0x7F) + " with no table begun");
+    if (!receiving_)
+      return refuse("wave-block-order",
+                    "block " + std::to_string(block[0] & 0x7F) + " with no table begun");
     const size_t remaining = totalBytes_ - bytes_.size();
     const size_t n = std::min<size_t>(remaining, 58);
     const bool last = remaining <= 58;
@@ -43,8 +46,8 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
     }
     if (block[1] != n) {
       return refuse("wave-block-length", "block " + std::to_string(nextBlock_) + " says " +
-                                             std::to_string(block[1]) + " bytes, " + std::to_string(n) +
-                                             " expected");
+                                             std::to_string(block[1]) + " bytes, " +
+                                             std::to_string(n) + " expected");
     }
     bytes_.insert(bytes_.end(), block + 2, block + 2 + n);
     ++nextBlock_;
@@ -55,8 +58,8 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
     const uint16_t sum = WordSum(bytes_.data(), bytes_.size() / 2);
     if (sum != sum_) {
       status_ = kWaveRejected;
-      violations.push_back({"wave-checksum", "the words sum to " + std::to_string(sum) + ", the first block says " +
-                                                 std::to_string(sum_)});
+      violations.push_back({"wave-checksum", "the words sum to " + std::to_string(sum) +
+                                                 ", the first block says " + std::to_string(sum_)});
     } else {
       status_ = kWaveTaken;
       table_.resize(bytes_.size() / 2);

@@ -1,10 +1,11 @@
 // Taking the host's transfers apart: what a well-formed message gives, and how each broken frame
 // is recognised.
+#include "vprinter/frame_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "vprinter/frame_codec.h"
 #include "vprinter/host_frames.h"
 
 namespace velmora::vprinter::test {
@@ -43,22 +44,24 @@ TEST_P(WellFormed, GiveTheMessageBackWithoutViolations) {
   const auto transfers = c.longFrames ? LongTransfers(message, 77) : ShortFrames(message, 77);
   ASSERT_EQ(transfers.size(), c.transfers);
   const Taken t = TakeAll(transfers);
-  EXPECT_TRUE(t.violations.empty()) << (t.violations.empty() ? "" : t.violations[0].kind + ": " + t.violations[0].detail);
+  EXPECT_TRUE(t.violations.empty())
+      << (t.violations.empty() ? "" : t.violations[0].kind + ": " + t.violations[0].detail);
   ASSERT_EQ(t.messages.size(), 1u);
   EXPECT_EQ(t.messages[0].longFrames, c.longFrames);
   EXPECT_EQ(t.messages[0].sequence, 77);
   EXPECT_EQ(t.messages[0].bytes, message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, WellFormed,
-    ::testing::Values(WellFormedCase{"CommandPacket", false, 32, 1}, WellFormedCase{"TwoShortFrames", false, 94, 2},
-                      WellFormedCase{"ThreeShortFrames", false, 95, 3}, WellFormedCase{"OneLongFrame", true, 4064, 1},
-                      WellFormedCase{"ShortLastSlot", true, 4064 * 2 + 5, 1},
-                      WellFormedCase{"SevenFullSlots", true, 4064 * 7, 1},
-                      WellFormedCase{"EightSlots", true, 4064 * 8, 2},
-                      WellFormedCase{"FifteenSlots", true, 4064 * 14 + 1, 3}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WellFormed,
+                         ::testing::Values(WellFormedCase{"CommandPacket", false, 32, 1},
+                                           WellFormedCase{"TwoShortFrames", false, 94, 2},
+                                           WellFormedCase{"ThreeShortFrames", false, 95, 3},
+                                           WellFormedCase{"OneLongFrame", true, 4064, 1},
+                                           WellFormedCase{"ShortLastSlot", true, 4064 * 2 + 5, 1},
+                                           WellFormedCase{"SevenFullSlots", true, 4064 * 7, 1},
+                                           WellFormedCase{"EightSlots", true, 4064 * 8, 2},
+                                           WellFormedCase{"FifteenSlots", true, 4064 * 14 + 1, 3}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(FrameAssembler, StaleBytesBehindTheLastFrameOfAFullTransferAreNotChecked) {
   // Seven frames, the last one short: the whole 57,344-byte buffer goes out, with whatever an
@@ -99,7 +102,8 @@ TEST_P(Broken, IsRecordedUnderItsKind) {
   auto transfers = c.longFrames ? LongTransfers(message, 40) : ShortFrames(message, 40);
   c.spoil(transfers);
   const Taken t = TakeAll(transfers);
-  EXPECT_EQ(CountKind(t.violations, c.kind), 1u) << (t.violations.empty() ? "none" : t.violations[0].kind);
+  EXPECT_EQ(CountKind(t.violations, c.kind), 1u)
+      << (t.violations.empty() ? "none" : t.violations[0].kind);
   EXPECT_EQ(t.messages.size(), c.messageSurvives ? 1u : 0u);
 }
 
@@ -109,19 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SyncWord", false, 32, [](auto& tr) { tr[0][4] ^= 1; }, "frame-sync", false},
         BrokenCase{"HeaderSum", false, 32, [](auto& tr) { tr[0][30] ^= 1; }, "header-sum", false},
         BrokenCase{"Word63", false, 32, [](auto& tr) { tr[0][127] ^= 1; }, "frame-sum", false},
-        BrokenCase{"DataBitWithoutSums", false, 32, [](auto& tr) { tr[0][40] ^= 1; }, "frame-sum", false},
-        BrokenCase{"Word11", false, 32, [](auto& tr) { SetWord(tr[0], 0, 11, 32, true); }, "short-frame-word11", true},
-        BrokenCase{"Position", false, 32, [](auto& tr) { SetWord(tr[0], 0, 8, 0xF001, true); }, "frame-position", true},
-        BrokenCase{"FrameCount", false, 94, [](auto& tr) { SetWord(tr[0], 0, 12, 3, true); }, "frame-count", false},
+        BrokenCase{"DataBitWithoutSums", false, 32, [](auto& tr) { tr[0][40] ^= 1; }, "frame-sum",
+                   false},
+        BrokenCase{"Word11", false, 32, [](auto& tr) { SetWord(tr[0], 0, 11, 32, true); },
+                   "short-frame-word11", true},
+        BrokenCase{"Position", false, 32, [](auto& tr) { SetWord(tr[0], 0, 8, 0xF001, true); },
+                   "frame-position", true},
+        BrokenCase{"FrameCount", false, 94, [](auto& tr) { SetWord(tr[0], 0, 12, 3, true); },
+                   "frame-count", false},
         BrokenCase{"Padding", false, 32,
                    [](auto& tr) {
                      tr[0][100] = 1;
                      Put16(tr[0], 126, Sum16(tr[0], 0, 63));
                    },
                    "frame-padding", true},
-        BrokenCase{"ShortFrameSize", false, 32, [](auto& tr) { tr[0].resize(126); }, "short-frame-size", false},
-        BrokenCase{"SecondFrameSequence", false, 94, [](auto& tr) { SetWord(tr[1], 0, 9, 41, true); }, "frame-out-of-step", false},
-        BrokenCase{"MissingFirstFrame", false, 94, [](auto& tr) { tr.erase(tr.begin()); }, "frame-without-first", false},
+        BrokenCase{"ShortFrameSize", false, 32, [](auto& tr) { tr[0].resize(126); },
+                   "short-frame-size", false},
+        BrokenCase{"SecondFrameSequence", false, 94,
+                   [](auto& tr) { SetWord(tr[1], 0, 9, 41, true); }, "frame-out-of-step", false},
+        BrokenCase{"MissingFirstFrame", false, 94, [](auto& tr) { tr.erase(tr.begin()); },
+                   "frame-without-first", false},
         BrokenCase{"InterruptedMessage", false, 95,
                    [](auto& tr) {
                      auto again = ShortFrames(std::vector<uint8_t>(64, 2), 41);
@@ -129,12 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
                      tr.push_back(again[0]);
                    },
                    "message-interrupted", true},
-        BrokenCase{"LongWord11", true, 100, [](auto& tr) { SetWord(tr[0], 0, 11, 100, false); }, "long-frame-word11", false},
-        BrokenCase{"LongTrailingZeros", true, 100, [](auto& tr) { tr[0][32 + 200 + 5] = 9; }, "frame-padding", true},
-        BrokenCase{"LongTransferCutShort", true, 100, [](auto& tr) { tr[0].resize(tr[0].size() - 2); }, "long-transfer-size", false},
-        BrokenCase{"LongTransferTooLong", true, 100, [](auto& tr) { tr[0].resize(tr[0].size() + 64); }, "long-transfer-size", true},
-        BrokenCase{"PartialMiddleTransfer", true, 4064 * 8, [](auto& tr) { tr[0].resize(8192 * 6); }, "long-transfer-size", false},
-        BrokenCase{"LongKindInShortFrame", false, 32, [](auto& tr) { SetWord(tr[0], 0, 7, 0x1234, true); }, "frame-kind", false}),
+        BrokenCase{"LongWord11", true, 100, [](auto& tr) { SetWord(tr[0], 0, 11, 100, false); },
+                   "long-frame-word11", false},
+        BrokenCase{"LongTrailingZeros", true, 100, [](auto& tr) { tr[0][32 + 200 + 5] = 9; },
+                   "frame-padding", true},
+        BrokenCase{"LongTransferCutShort", true, 100,
+                   [](auto& tr) { tr[0].resize(tr[0].size() - 2); }, "long-transfer-size", false},
+        BrokenCase{"LongTransferTooLong", true, 100,
+                   [](auto& tr) { tr[0].resize(tr[0].size() + 64); }, "long-transfer-size", true},
+        BrokenCase{"PartialMiddleTransfer", true, 4064 * 8,
+                   [](auto& tr) { tr[0].resize(8192 * 6); }, "long-transfer-size", false},
+        BrokenCase{"LongKindInShortFrame", false, 32,
+                   [](auto& tr) { SetWord(tr[0], 0, 7, 0x1234, true); }, "frame-kind", false}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(FrameAssembler, ResetDropsAHalfReceivedMessage) {

@@ -49,7 +49,8 @@ TEST(GarbledInput, IsRecordedAndTheNextMessageIsAnswered) {
       std::vector<uint8_t> t = original;
       switch (random() % 4) {
         case 0:  // flip a few bytes anywhere, header included
-          for (int i = 0; i < 3; ++i) t[random() % t.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+          for (int i = 0; i < 3; ++i)
+            t[random() % t.size()] ^= static_cast<uint8_t>(1 + random() % 255);
           break;
         case 1:  // cut short
           t.resize(random() % t.size());
@@ -93,7 +94,7 @@ TEST(GarbledInput, LengthsAndCountsInHeadersAreBounded) {
       {0x85B5, 0xF001, 0xFFFF, 17, 0x10000, 8192},       // word 11 beyond a slot
       {0x0BAA, 0xF008, 47, 1, 40, 128},                  // 40 words in one frame: fine
       {0x0BAA, 0xF001, 47, 0xFFFF, 0xFFFFFFFF, 128},
-      {0x85B5, 0xF008, 100, 1, 101, 66},                 // the transfer ends inside the data
+      {0x85B5, 0xF008, 100, 1, 101, 66},  // the transfer ends inside the data
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> t(c.bytes, 0);

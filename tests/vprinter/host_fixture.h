@@ -26,7 +26,8 @@ namespace velmora::vprinter::test {
 class ScopedHome {
  public:
   ScopedHome() {
-    std::string path = (std::filesystem::temp_directory_path() / "velmora-vprinter-XXXXXX").string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / "velmora-vprinter-XXXXXX").string();
     if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = path;
     if (const char* old = std::getenv("VELMORA_HOME")) old_ = old;

@@ -35,8 +35,8 @@ inline uint16_t Sum16(const std::vector<uint8_t>& b, size_t from, size_t words) 
 }
 
 // Writes a 16-word frame header at `at`.
-inline void Header(std::vector<uint8_t>& b, size_t at, uint16_t kind, uint16_t position, uint16_t seq,
-                   uint16_t index, uint16_t word11, uint16_t count, uint32_t total) {
+inline void Header(std::vector<uint8_t>& b, size_t at, uint16_t kind, uint16_t position,
+                   uint16_t seq, uint16_t index, uint16_t word11, uint16_t count, uint32_t total) {
   const uint16_t sync[7] = {0xABCD, 0xEC38, 0xB92B, 0x7CAE, 0x9899, 0xC2F0, 0xDC35};
   for (size_t i = 0; i < 7; ++i) Put16(b, at + 2 * i, sync[i]);
   Put16(b, at + 14, kind);
@@ -57,7 +57,8 @@ inline uint16_t Position(size_t count, size_t index, size_t remaining, size_t ca
 }
 
 // The 128-byte short frames of a message (even byte count).
-inline std::vector<std::vector<uint8_t>> ShortFrames(const std::vector<uint8_t>& message, uint16_t seq) {
+inline std::vector<std::vector<uint8_t>> ShortFrames(const std::vector<uint8_t>& message,
+                                                     uint16_t seq) {
   const size_t words = message.size() / 2;
   const size_t count = (words + 46) / 47;
   std::vector<std::vector<uint8_t>> frames;
@@ -76,7 +77,8 @@ inline std::vector<std::vector<uint8_t>> ShortFrames(const std::vector<uint8_t>&
 
 // The transfers of a long-frame message: seven 8 KB slots per transfer; the last transfer ends
 // behind its last frame's 16 zero words.
-inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t>& message, uint16_t seq) {
+inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t>& message,
+                                                       uint16_t seq) {
   const size_t words = message.size() / 2;
   const size_t count = (words + 4063) / 4064;
   std::vector<std::vector<uint8_t>> transfers;
@@ -87,7 +89,8 @@ inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t
     const size_t n = std::min<size_t>(remaining, 4064);
     const size_t at = slot * 8192;
     Header(buffer, at, 0x85B5, Position(count, i, remaining, 4064), seq, static_cast<uint16_t>(i),
-           static_cast<uint16_t>(n - 1), static_cast<uint16_t>(count), static_cast<uint32_t>(words));
+           static_cast<uint16_t>(n - 1), static_cast<uint16_t>(count),
+           static_cast<uint32_t>(words));
     std::memcpy(buffer.data() + at + 32, message.data() + i * 8128, n * 2);
     std::fill_n(buffer.begin() + static_cast<long>(at + 32 + n * 2), 32, 0);
     ++slot;
@@ -95,7 +98,8 @@ inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t
       transfers.push_back(buffer);
       slot = 0;
     } else if (i + 1 == count) {
-      transfers.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(at + 32 + n * 2 + 32));
+      transfers.emplace_back(buffer.begin(),
+                             buffer.begin() + static_cast<long>(at + 32 + n * 2 + 32));
     }
   }
   return transfers;
@@ -104,7 +108,8 @@ inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t
 // Plays the host against a VirtualPrinter with hand-built frames and its own message counter.
 class HandHost {
  public:
-  explicit HandHost(VirtualPrinter& printer, uint16_t firstSequence = 1) : printer_(printer), seq_(firstSequence) {}
+  explicit HandHost(VirtualPrinter& printer, uint16_t firstSequence = 1)
+      : printer_(printer), seq_(firstSequence) {}
 
   // Sends a 64-byte command packet; true when every transfer was taken.
   bool Command(const std::vector<uint8_t>& packet) {
@@ -129,8 +134,10 @@ class HandHost {
       const uint16_t position = Get16(*packet, 16);
       const size_t words = std::min<size_t>(Get16(*packet, 22), 48);
       if (position == 0xF001 || position == 0xF008) message.clear();
-      if (position != 0xF001 && position != 0xF002 && position != 0xF004 && position != 0xF008) return std::nullopt;
-      message.insert(message.end(), packet->begin() + 32, packet->begin() + 32 + static_cast<long>(words * 2));
+      if (position != 0xF001 && position != 0xF002 && position != 0xF004 && position != 0xF008)
+        return std::nullopt;
+      message.insert(message.end(), packet->begin() + 32,
+                     packet->begin() + 32 + static_cast<long>(words * 2));
       if (position == 0xF002 || position == 0xF008) return message;
     }
   }
@@ -174,7 +181,8 @@ inline std::vector<uint8_t> WritePacket(const std::vector<std::pair<uint8_t, uin
 }
 
 // Job create for an image of `lineBits` bits and `totalLines` lines.
-inline std::vector<uint8_t> JobCreatePacket(uint16_t x, uint16_t y, uint32_t lineBits, uint32_t totalLines) {
+inline std::vector<uint8_t> JobCreatePacket(uint16_t x, uint16_t y, uint32_t lineBits,
+                                            uint32_t totalLines) {
   std::vector<uint8_t> p = Packet64(2);
   p[8] = static_cast<uint8_t>(y / 300);
   p[10] = 15;

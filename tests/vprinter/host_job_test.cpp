@@ -43,7 +43,8 @@ class HostJob : public HostFixture {
   // Builds a pass with one large drop of head A row 0, nozzle 0, at column `column` and queues it.
   bool QueuePass(bool reverse, uint32_t column = 400) {
     PrintJob& j = *job_;
-    j.swathSpan = static_cast<uint16_t>((j.rowOffset[0] + j.dotClockDivB + 19) / j.dotClockDivB * j.dotClockDivB);
+    j.swathSpan = static_cast<uint16_t>((j.rowOffset[0] + j.dotClockDivB + 19) / j.dotClockDivB *
+                                        j.dotClockDivB);
     j.swathDataBytes = (j.swathSpan + 2 * j.rowStride + 128) * 3200;
     std::memset(j.pStaging, 0, j.swathDataBytes);
     j.pStaging[column * 1600 + 99 * 16 + 4] = 0x03;
@@ -105,7 +106,8 @@ TEST_F(HostJob, ThePrintBaseSetupAcceptsTheBuiltInBlockAtEveryResolution) {
       FreeBuffers(*job_);
     }
   }
-  EXPECT_TRUE(printer_->Violations().empty()) << printer_->Violations()[0].kind << ": " << printer_->Violations()[0].detail;
+  EXPECT_TRUE(printer_->Violations().empty())
+      << printer_->Violations()[0].kind << ": " << printer_->Violations()[0].detail;
   const auto reports = printer_->Reports();
   ASSERT_EQ(reports.size(), 16u);
   for (const JobReport& r : reports) EXPECT_EQ(r.outcome, JobOutcome::Ended);
@@ -346,7 +348,8 @@ TEST_F(HostJob, PauseContinueAndCancelFromThePc) {
     return printer_->JobState() == state;
   };
   // State commands go out only once swaths flow.
-  for (int i = 0; i < 20000 && printer_->OpenReport()->totals.swathsPrinted == 0; ++i) platform::SleepMs(100);
+  for (int i = 0; i < 20000 && printer_->OpenReport()->totals.swathsPrinted == 0; ++i)
+    platform::SleepMs(100);
   ASSERT_GT(printer_->OpenReport()->totals.swathsPrinted, 0u);
   NoteJobState(*job_, 1, 0, 0);
   EXPECT_TRUE(waitState(kStatePaused));

@@ -72,7 +72,8 @@ std::string WaveFile(const std::string& folder, uint16_t words) {
   Put16(bytes, 0, words);
   Put16(bytes, 2, sum);
   const std::string path = folder + "/wave.dat";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   return path;
 }
 

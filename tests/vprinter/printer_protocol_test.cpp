@@ -28,8 +28,10 @@ class PrinterProtocol : public ::testing::Test {
       auto room = host_.Exchange(BufferQueryPacket(bytes));
       if (!room) return std::nullopt;
     }
-    if (!host_.Command(SwathPacket(number, bytes, direction, 399, 8650, linesFed))) return std::nullopt;
-    if (bytes > 0 && !host_.Data(std::vector<uint8_t>(bytes, static_cast<uint8_t>(number)))) return std::nullopt;
+    if (!host_.Command(SwathPacket(number, bytes, direction, 399, 8650, linesFed)))
+      return std::nullopt;
+    if (bytes > 0 && !host_.Data(std::vector<uint8_t>(bytes, static_cast<uint8_t>(number))))
+      return std::nullopt;
     return host_.Reply();
   }
 
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadWriteCase{"CheckByte", [](auto& p) { p[7] ^= 0x10; }, "param-check-byte"},
                       BadWriteCase{"NoPairs", [](auto& p) { p[6] = 1; }, "param-write"},
                       BadWriteCase{"TooManyPairs", [](auto& p) { p[6] = 27; }, "param-write"},
-                      BadWriteCase{"OffsetBeyondBlock", [](auto& p) { p[8] = 252; }, "param-write"}),
+                      BadWriteCase{"OffsetBeyondBlock", [](auto& p) { p[8] = 252; },
+                                   "param-write"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PrinterProtocol, UnknownParameterCodeIsRefusedUnderItsCode) {
@@ -207,7 +210,9 @@ TEST_F(PrinterProtocol, SwathDataOfAnotherLengthIsRefused) {
 TEST_F(PrinterProtocol, FieldViolationsOfJobAndSwathPackets) {
   struct Case {
     const char* name;
-    std::function<void(std::vector<uint8_t>& create, std::vector<uint8_t>& start, std::vector<uint8_t>& swath)> spoil;
+    std::function<void(std::vector<uint8_t>& create, std::vector<uint8_t>& start,
+                       std::vector<uint8_t>& swath)>
+        spoil;
     const char* kind;
   };
   const Case cases[] = {
@@ -225,9 +230,11 @@ TEST_F(PrinterProtocol, FieldViolationsOfJobAndSwathPackets) {
       {"ShiftLength", [](auto&, auto& s, auto&) { Put16(s, 14, 999); }, "job-start-field"},
       {"ReservedHeaderField", [](auto&, auto&, auto& w) { Put16(w, 28 + 12, 1); }, "swath-header"},
       {"SwathSpeed", [](auto&, auto&, auto& w) { Put16(w, 28 + 6, 100); }, "swath-header"},
-      {"ForwardPassBackwards", [](auto&, auto&, auto& w) { Put16(w, 28 + 8, 2000); }, "swath-position"},
+      {"ForwardPassBackwards", [](auto&, auto&, auto& w) { Put16(w, 28 + 8, 2000); },
+       "swath-position"},
       {"BeyondTravel", [](auto&, auto&, auto& w) { Put16(w, 28 + 10, 60000); }, "swath-position"},
-      {"DataNotMultipleOf320", [](auto&, auto&, auto& w) { Put32(w, 8, 330); }, "swath-data-length"},
+      {"DataNotMultipleOf320", [](auto&, auto&, auto& w) { Put32(w, 8, 330); },
+       "swath-data-length"},
       {"PacketPadding", [](auto&, auto&, auto& w) { w[20] = 1; }, "swath-packet-field"},
   };
   for (const Case& c : cases) {
@@ -313,8 +320,12 @@ TEST_F(PrinterProtocol, SwathsOutsideAJobAreViolationsUnlessThePrinterGaveTheJob
   };
   const Case cases[] = {
       {"NoJobYet", {}, 2},
-      {"AfterJobEnd", {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(5)}, 2},
-      {"AfterCancel", {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(9)}, 0},
+      {"AfterJobEnd",
+       {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(5)},
+       2},
+      {"AfterCancel",
+       {JobCreatePacket(300, 600, 4000, 2000), JobStartPacket300(4000, 2000), Packet64(9)},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

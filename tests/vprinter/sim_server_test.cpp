@@ -1,7 +1,8 @@
 // The virtual printer on a socket: the addresses it takes, the program's own socket backend
 // talking to it, the cable fault over a connection, and the velmora-vprinter program itself.
-#include <gtest/gtest.h>
+#include "vprinter/sim_server.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include "link/transmit.h"
 #include "pipeline/print_base.h"
 #include "pipeline/swath_queue.h"
-#include "vprinter/sim_server.h"
 
 namespace velmora::vprinter::test {
 namespace {
@@ -26,8 +26,9 @@ TEST(SimServerAddress, OnlyUnixPathsAndLoopbackTcpAreTaken) {
     bool taken;
   };
   const Case cases[] = {
-      {"tcp:127.0.0.1:0", true},   {"tcp:[::1]:0", true},        {"tcp:10.1.2.3:4000", false},
-      {"tcp:0.0.0.0:4000", false}, {"tcp:localhost:4000", false}, {"tcp:127.0.0.1", false},
+      {"tcp:127.0.0.1:0", true},     {"tcp:[::1]:0", true},
+      {"tcp:10.1.2.3:4000", false},  {"tcp:0.0.0.0:4000", false},
+      {"tcp:localhost:4000", false}, {"tcp:127.0.0.1", false},
       {"udp:127.0.0.1:4000", false}, {"unix:", false},
   };
   for (const Case& c : cases) {
@@ -45,7 +46,11 @@ TEST(SimServerAddress, OnlyUnixPathsAndLoopbackTcpAreTaken) {
 // The printer served on a Unix socket in a thread; the program's socket backend reaches it.
 class SocketHost : public ::testing::Test {
  protected:
-  SocketHost() : clock_(20), scopedClock_(clock_), scopedChannel_(channel_), job_(std::make_unique<PrintJob>()) {}
+  SocketHost()
+      : clock_(20),
+        scopedClock_(clock_),
+        scopedChannel_(channel_),
+        job_(std::make_unique<PrintJob>()) {}
 
   void Serve(VirtualPrinterConfig config = {}, std::string address = "") {
     printer_ = std::make_unique<VirtualPrinter>(std::move(config));
@@ -132,7 +137,8 @@ TEST_F(SocketHost, APulledCableClosesTheConnectionAndTheHostComesBack) {
   ASSERT_TRUE(SendCommand(3, *job_));
   PrintJob& j = *job_;
   for (int i = 0; i < 3; ++i) {
-    j.swathSpan = static_cast<uint16_t>((j.rowOffset[0] + j.dotClockDivB + 19) / j.dotClockDivB * j.dotClockDivB);
+    j.swathSpan = static_cast<uint16_t>((j.rowOffset[0] + j.dotClockDivB + 19) / j.dotClockDivB *
+                                        j.dotClockDivB);
     j.swathDataBytes = (j.swathSpan + 2 * j.rowStride + 128) * 3200;
     std::memset(j.pStaging, 0, j.swathDataBytes);
     j.passFirstByte = 0;
@@ -188,7 +194,9 @@ TEST(VprinterProgram, AnnouncesItselfServesAndStopsOnSigterm) {
   block[214] = 33;
   ASSERT_TRUE(SaveParameterFile(params, block));
   FILE* out = nullptr;
-  pid_t pid = Spawn({VPRINTER_PROGRAM, "--listen", "unix:" + sock, "--params", params, "--out", home.Path() + "/out"}, out);
+  pid_t pid = Spawn({VPRINTER_PROGRAM, "--listen", "unix:" + sock, "--params", params, "--out",
+                     home.Path() + "/out"},
+                    out);
   ASSERT_GT(pid, 0);
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
