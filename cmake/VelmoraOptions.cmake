@@ -1,8 +1,10 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wshadow -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # GCC 12 reports false positives of these two in optimised builds of the standard library.
-  add_compile_options(-Wno-stringop-overflow -Wno-array-bounds)
+  # GCC 12 reports false positives of these in optimised builds of the standard library
+  # (std::optional<std::vector>, std::string assignment, memcpy of spans).
+  add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds
+    -Wno-restrict -Wno-maybe-uninitialized)
 endif()
 
 if(VELMORA_SANITIZE)
