@@ -9,8 +9,15 @@
 
 namespace {
 
+constexpr uint8_t kAllReaders = 3 << 3;
+constexpr uint8_t kRealFlush = 1 << 5;
+
+uint8_t Reader(uint8_t kind) { return static_cast<uint8_t>(kind << 3); }
+
 struct Header {
-  uint8_t options = 1;  // bytes 0..3: options of the fuzz target (copies, seamless, flushes, length)
+  // Bytes 0..3: options of the fuzz target (copies, seamless, readers, flushes, print length);
+  // by default one copy read by all three readers.
+  uint8_t options = 1 | kAllReaders;
   uint8_t lengthMm = 0;
   uint16_t xResolution = 300;
   uint16_t yResolution = 600;
@@ -88,32 +95,35 @@ int main(int argc, char** argv) {
   Header h;
   Save("one-copy.prn", File(h, 12));
   Header flushed = h;
-  for (uint8_t kind = 1; kind <= 3; ++kind) {
-    flushed.options = static_cast<uint8_t>(1 | kind << 3);
+  for (uint8_t kind = 0; kind < 3; ++kind) {
+    flushed.options = static_cast<uint8_t>(1 | Reader(kind) | kRealFlush);
     const std::string name = "real-flush-" + std::to_string(kind) + ".prn";
     Save(name.c_str(), File(flushed, 12));
   }
   Header copies = h;
-  copies.options = 3;
+  copies.options = 3 | Reader(0);
   Save("three-copies.prn", File(copies, 12));
-  copies.options = 3 | 4;
+  copies.options = 3 | 4 | Reader(1);
   Save("three-copies-seamless.prn", File(copies, 12));
   Header byLength = h;
-  byLength.options = 0;
+  byLength.options = Reader(2);
   byLength.lengthMm = 2;
   Save("by-length.prn", File(byLength, 12));
   Header photo = h;
   photo.width = 20;
   photo.rowBytes = 5;
+  photo.options = 1 | Reader(1);
   Save("photoprint-rows.prn", File(photo, 12));
   Header fine = h;
   fine.xResolution = 450;
   fine.yResolution = 2400;
   fine.lines = 40;
+  fine.options = 1 | Reader(0);
   Save("fine-resolution.prn", File(fine, 40));
   Header mid = h;
   mid.xResolution = 360;
   mid.yResolution = 1200;
+  mid.options = 1 | Reader(2);
   Save("mid-resolution.prn", File(mid, 12));
   Header wide = h;
   wide.xResolution = 270;
@@ -174,7 +184,7 @@ int main(int argc, char** argv) {
   Save("odd-x-resolution.prn", File(bad, 2));
   bad = h;
   bad.yResolution = 0;
-  bad.options = 0;
+  bad.options = kAllReaders;
   Save("zero-y-resolution-by-length.prn", File(bad, 2));
   bad.yResolution = 900;
   Save("odd-y-resolution.prn", File(bad, 2));

@@ -4,12 +4,12 @@
 // building, with the in-process test link playing the printer.
 //
 // The four header bytes the reader does not read choose the job options, so the corpus can steer
-// them: byte 0 bits 0-1 the copies (0 = print by length), bit 2 seamless, bits 3-4 the reader
-// whose flushes run for real (0 none, 1 Wasatch, 2 PhotoPrint, 3 AICOLOR); byte 1 the print
-// length (1..8 mm).
+// them: byte 0 bits 0-1 the copies (0 = print by length), bit 2 seamless, bits 3-4 the reader (0
+// Wasatch, 1 PhotoPrint, 2 AICOLOR, 3 all three), bit 5 whether flushes run for real; byte 1 the
+// print length (1..8 mm).
 //
 // Bounds that keep one input to milliseconds: a real flush encodes whole passes of head data
-// (megabytes each, whatever the image width), so the other readers' flushes are only counted; the
+// (megabytes each, whatever the image width), so without bit 5 flushes are only counted; the
 // printer's parameter block limits the print width to about 120 mm, so the width check refuses
 // wide images before any buffer is sized for them; a stored line longer than kMaxStoredLineBytes
 // (which the AICOLOR and PhotoPrint headers give apart from the width) makes the job start fail
@@ -99,7 +99,7 @@ void RunJob(PrintJob& job, RipKind kind, const std::string& path, const uint8_t*
   link.SetParameterBlock(ParameterBlock());
   testing::ScopedLink scopedLink(link);
   gWatch = IntakeWatch{};
-  gWatch.realFlush = ((options >> 3) & 3) == static_cast<uint8_t>(kind) + 1;
+  gWatch.realFlush = (options >> 5) & 1;
   Check(RunPrintFile(job) == 0, "the job did not run");
   Check(job.buffersAllocated == 0, "job buffers left allocated");
   Check(job.txRunning == 0, "link left running");
@@ -123,8 +123,9 @@ int RunFuzzInput(const uint8_t* data, size_t size) {
   (void)installed;
   const std::string path = env.WriteScratchFile("input.prn", data, size);
   static std::unique_ptr<PrintJob> job = std::make_unique<PrintJob>();
+  const uint8_t readers = size > 0 ? (data[0] >> 3) & 3 : 0;
   for (RipKind kind : {RipKind::Wasatch, RipKind::PhotoPrint, RipKind::Aicolor}) {
-    RunJob(*job, kind, path, data, size);
+    if (readers == 3 || readers == static_cast<uint8_t>(kind)) RunJob(*job, kind, path, data, size);
   }
   env.ClearLogs();
   return 0;
