@@ -1,7 +1,11 @@
 // Plane-to-row mapping, white mask and the per-plane steps of a pass.
 #include "pipeline/head_data.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "pipeline/head_data_kernel.h"
 
@@ -120,8 +124,17 @@ void SetWhiteMask(PrintJob& job) { job.whiteMask = WhiteMaskFor(job.whiteRate, j
 namespace head_data {
 
 SweepWorkspace& Workspace() {
-  static SweepWorkspace workspace;
-  return workspace;
+  static SweepWorkspace* const workspace = [] {
+    // Huge pages when the system has them: the sweep reads 400 ring rows per plane at a time.
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t length = (sizeof(SweepWorkspace) + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return new SweepWorkspace;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return new (reinterpret_cast<void*>(aligned)) SweepWorkspace;
+  }();
+  return *workspace;
 }
 
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout) {

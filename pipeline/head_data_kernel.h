@@ -63,16 +63,19 @@ struct SweepParts {
 // false when the plane is not printed.
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout);
 
-// Pixels per ring row (a power of two), and the ring row with a copy of its first 16 bytes after
-// its end so that 16 pixels can be loaded across the wrap.
-constexpr uint32_t kRingPixels = 2048;
-constexpr uint32_t kRingRowBytes = kRingPixels + 16;
+// The ring of a plane holds kRingPixels pixels of every nozzle in blocks of 64 pixels; a block
+// keeps its 400 nozzle rows together, each followed by the first 16 pixels of the next block, so
+// that 16 pixels can be loaded from any position and the rows a group needs lie close together.
+constexpr uint32_t kRingBlockPixels = 64;
+constexpr uint32_t kRingBlocks = 32;
+constexpr uint32_t kRingPixels = kRingBlockPixels * kRingBlocks;
+constexpr uint32_t kRingRowBytes = kRingBlockPixels + 16;
 // Largest column spread between the rows of one plane that the ring can hold.
-constexpr int32_t kMaxRowSpread = 1800;
+constexpr int32_t kMaxRowSpread = 1600;
 
 // Working memory of the sweep, one for the process (one sweep runs at a time).
 struct SweepWorkspace {
-  alignas(64) uint8_t ring[5][400][kRingRowBytes];
+  alignas(64) uint8_t ring[5][kRingBlocks][400][kRingRowBytes];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };

@@ -1,8 +1,11 @@
 // The job buffers: five pass buffers, six swath data buffers and the staging buffer.
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "link/log.h"
+#include "pipeline/head_data_kernel.h"
 #include "pipeline/print_base.h"
 
 namespace velmora {
@@ -13,16 +16,44 @@ constexpr uint8_t kErrorOverflowDataBuffer = 5;
 constexpr size_t kSwathSpeedOffset = 6;
 constexpr size_t kSwathSpitModeOffset = 5;
 
+// Large zeroed buffers straight from the kernel, asking for huge pages: the pass builder reads
+// 400 rows far apart in every pass buffer, which with small pages costs a page walk per row.
+// The mapping's base and length sit in the 64 bytes before the returned pointer.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHeader = 64;
+
+uint8_t* MapZeroed(size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const size_t length = bytes + kHeader + kHugePage;
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto* start = static_cast<uint8_t*>(base);
+  // Data on a huge-page boundary, the header just before it.
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+  auto* data = reinterpret_cast<uint8_t*>(first);
+  ::madvise(data, bytes, MADV_HUGEPAGE);
+  void* header[2] = {base, reinterpret_cast<void*>(length)};
+  std::memcpy(data - kHeader, header, sizeof header);
+  return data;
+}
+
+void Unmap(uint8_t* data) {
+  if (data == nullptr) return;
+  void* header[2];
+  std::memcpy(header, data - kHeader, sizeof header);
+  ::munmap(header[0], reinterpret_cast<size_t>(header[1]));
+}
+
 void ReleaseAll(PrintJob& job) {
   for (auto& p : job.pPassBuffer) {
-    std::free(p);
+    Unmap(p);
     p = nullptr;
   }
   for (auto& slot : job.swathSlots) {
     std::free(slot.data);
     slot.data = nullptr;
   }
-  std::free(job.pStaging);
+  Unmap(job.pStaging);
   job.pStaging = nullptr;
 }
 
@@ -52,8 +83,8 @@ bool AllocateBuffers(PrintJob& job) {
   }
 
   for (int i = 0; i < 5; ++i) {
-    // calloc hands out zero pages, so the zeroing costs nothing until the rows are used.
-    job.pPassBuffer[i] = passBytes != 0 ? static_cast<uint8_t*>(std::calloc(passBytes, 1)) : nullptr;
+    // Fresh anonymous pages are zero, so the zeroing costs nothing until the rows are used.
+    job.pPassBuffer[i] = MapZeroed(passBytes);
     if (job.pPassBuffer[i] == nullptr) {
       Log(job, "mem: malloc pJob->Mem.pPassBuffer fail %d-%d!", i, static_cast<int>(passBytes));
       return FailAllocation(job);
@@ -78,7 +109,7 @@ bool AllocateBuffers(PrintJob& job) {
     slot.state.store(kSwathFree, std::memory_order_release);
   }
 
-  job.pStaging = static_cast<uint8_t*>(std::calloc(job.swathBufferSize, 1));
+  job.pStaging = MapZeroed(job.swathBufferSize);
   if (job.pStaging == nullptr) {
     Log(job, "mem: malloc PrintOutBuf fail! %d-%d", static_cast<int>(kSwathSlots),
         static_cast<int>(job.swathBufferSize));
@@ -91,6 +122,7 @@ bool AllocateBuffers(PrintJob& job) {
   job.pOpenSwath = nullptr;
   job.queueOpen = 0;
   job.buffersAllocated = 1;
+  head_data::Workspace();  // the pass builder's working memory, made once per process
   return true;
 }
 
