@@ -67,15 +67,21 @@ bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayou
 // keeps its 400 nozzle rows together, each followed by the first 16 pixels of the next block, so
 // that 16 pixels can be loaded from any position and the rows a group needs lie close together.
 constexpr uint32_t kRingBlockPixels = 64;
-constexpr uint32_t kRingBlocks = 32;
+constexpr uint32_t kRingBlocks = 16;
 constexpr uint32_t kRingPixels = kRingBlockPixels * kRingBlocks;
 constexpr uint32_t kRingRowBytes = kRingBlockPixels + 16;
+// The sweep runs once per nozzle band: band b covers the groups 10b..10b+9 and 90-10b..99-10b,
+// whose lane bytes need exactly the 80 nozzles m and m + 200 for m in 20b..20b+19 and
+// 180-20b..199-20b, so the rings of a band stay in the second-level cache.
+constexpr uint32_t kBands = 5;
+constexpr uint32_t kGroupsPerRun = 10;
+constexpr uint32_t kBandNozzles = 80;
 // Largest column spread between the rows of one plane that the ring can hold.
-constexpr int32_t kMaxRowSpread = 1600;
+constexpr int32_t kMaxRowSpread = 600;
 
 // Working memory of the sweep, one for the process (one sweep runs at a time).
 struct SweepWorkspace {
-  alignas(64) uint8_t ring[5][kRingBlocks][400][kRingRowBytes];
+  alignas(64) uint8_t ring[5][kRingBlocks][kBandNozzles][kRingRowBytes];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };
