@@ -63,7 +63,11 @@ bool LineGeometryUsable(PrintJob& job, int32_t width) {
   const uint64_t lineBits = width < 0 ? 0 : static_cast<uint64_t>(width) * job.bitsPerPixel;
   const uint64_t stored = StoredLineBytes(job.lineFormat, lineBits, job.fileRowBytes);
   const uint64_t needed = (lineBits + 7) / 8;
-  if (width < 0 || stored > kReaderLineBufferBytes || stored < needed) {
+  // A stored line may carry alignment padding, but not more: the pass buffers are sized by the
+  // stored line, so a header claiming 200 KB lines for a narrow image would make the job ask for
+  // gigabytes.
+  if (width < 0 || stored > kReaderLineBufferBytes || stored < needed ||
+      stored > needed + kMaxLinePaddingBytes) {
     Log(job, "prn files:%s, line size error!%d-%d-%d", job.filePath, static_cast<int>(width),
         static_cast<int>(Saturate32(stored)), static_cast<int>(kReaderLineBufferBytes));
     return false;

@@ -27,6 +27,8 @@ enum ReaderResult : uint32_t {
 constexpr uint32_t kRasterHeaderBytes = 48;
 // The one line buffer of a reader: no stored plane line may be longer.
 constexpr uint32_t kReaderLineBufferBytes = 204800;
+// Most padding a stored raster line may carry beyond what the image width needs.
+constexpr uint32_t kMaxLinePaddingBytes = 64;
 
 // `lineFormat` values: how `lineBytes` follows from `lineBits`.
 enum LineFormat : uint8_t {

@@ -44,6 +44,7 @@ TEST_F(RasterHeader, CopiesTheGeometryIntoTheJob) {
   } cases[] = {
       {"PhotoPrint", ReadPhotoPrint, kLineFormatPhotoPrint, 252, 252},
       {"AICOLOR", ReadAicolor, kLineFormatAicolor, 251, 251},
+      {"AICOLOR with the most padding", ReadAicolor, kLineFormatAicolor, 251 + 64, 251 + 64},
       // Wasatch: 1001 pixels at 2 bits are 2002 bits, stored in 256 bytes; the header value at
       // 12 is not used.
       {"Wasatch", ReadWasatch, kLineFormatWasatch, 7, 256},
@@ -90,6 +91,11 @@ TEST_F(RasterHeader, RefusesUnusableHeadersBeforeTheJobStarts) {
       {"short header", ReadAicolor, std::vector<uint8_t>(47, 0), kReaderBadHeader,
        "read head error!47-48"},
       {"line beyond the buffer", ReadPhotoPrint, Header(360, 600, 204801, 10, 100, 5, 2),
+       kReaderBadHeader, "line size error!"},
+      // 32 pixels need 8 bytes; 200 KB lines would size the pass buffers at gigabytes.
+      {"padding far beyond the width", ReadPhotoPrint, Header(360, 600, 204800, 10, 32, 5, 2),
+       kReaderBadHeader, "line size error!"},
+      {"padding just beyond the limit", ReadAicolor, Header(360, 600, 8 + 65, 10, 32, 5, 2),
        kReaderBadHeader, "line size error!"},
       {"line shorter than the width", ReadPhotoPrint, Header(360, 600, 24, 10, 100, 5, 2),
        kReaderBadHeader, "line size error!"},

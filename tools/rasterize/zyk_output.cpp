@@ -1,13 +1,10 @@
 // Zyk output of the rasterizer, written by the Zyk writer library.
 #include "tools/rasterize/rasterize.h"
 
-#ifdef VELMORA_HAVE_ZYKWRITER
 #include "tools/zyk/zyk_writer.h"
-#endif
 
 namespace velmora::rasterize {
 
-#ifdef VELMORA_HAVE_ZYKWRITER
 bool WriteZykFile(const PlaneImage& planes, const Options& options, const std::string& path,
                   std::string* error) {
   zyk::ZykImage image;
@@ -36,11 +33,5 @@ bool WriteZykFile(const PlaneImage& planes, const Options& options, const std::s
   }
   return true;
 }
-#else
-bool WriteZykFile(const PlaneImage&, const Options&, const std::string&, std::string* error) {
-  *error = "this build has no Zyk writer";
-  return false;
-}
-#endif
 
 }  // namespace velmora::rasterize
