@@ -74,7 +74,7 @@ class ScopedJobLink {
 // tests print a taller one so that a fault can strike in the middle of the job.
 constexpr uint32_t kChartWidth = 48;
 constexpr uint32_t kChartHeight = 20;
-constexpr uint32_t kTallChartHeight = 1600;
+constexpr uint32_t kTallChartHeight = 800;  // four swaths
 
 class HostFixture : public ::testing::Test {
  protected:

@@ -191,7 +191,7 @@ TEST_P(PrinterFault, JobEndsAsTheFaultDemandsAndTheNextJobPrints) {
   // The same printer without the fault, the same host: the next job prints normally.
   printer_.SetFaults(FaultPlan{});
   ui_.ClearRecords();
-  ExpectCleanJob(PrintFile(path, RipKind::PhotoPrint));
+  ExpectCleanJob(PrintFile(MakeFile(RipKind::Wasatch), RipKind::Wasatch));
   EXPECT_EQ(ui_.MessageCount(), 0u);
 }
 
@@ -234,7 +234,7 @@ TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
 
   printer_.SetFaults(FaultPlan{});
   ui_.ClearRecords();
-  ExpectCleanJob(PrintFile(path, RipKind::PhotoPrint));
+  ExpectCleanJob(PrintFile(MakeFile(RipKind::Wasatch), RipKind::Wasatch));
 }
 
 // No printer at all: the link does not start, error 31, no log, and once a printer is there the
@@ -247,7 +247,7 @@ class AbsentPeer final : public UsbPeer {
 };
 
 TEST_F(PrinterFixture, NoDeviceAtAll) {
-  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
+  const std::string path = MakeFile(RipKind::PhotoPrint);
   {
     AbsentPeer nobody;
     InProcessBackend empty(nobody);

@@ -44,8 +44,8 @@ class VirtualPrinterFixture : public HostFixture {
     EXPECT_EQ(report.totals.swathsPrinted, report.swaths.size());
   }
 
-  // The page the printer rebuilt for its latest job equals the source planes, and every drop of
-  // the head data found its place.
+  // The page the printer rebuilt for its latest job equals the source planes, every drop of the
+  // head data found its place and no pixel was inked by two swaths.
   void ExpectPageEqualsSource() {
     const std::shared_ptr<const HeadDataDecoder> rebuilt = printer_.Page(LastReport().jobNumber);
     ASSERT_NE(rebuilt, nullptr) << "the printer kept no page of its latest job";
@@ -55,6 +55,9 @@ class VirtualPrinterFixture : public HostFixture {
     EXPECT_EQ(stats.invalidCodes, 0u);
     EXPECT_EQ(stats.dropsWithoutInk, 0u);
     EXPECT_EQ(stats.dropsOutsideRow, 0u);
+    for (int plane = 0; plane < kDecodedPlanes; ++plane) {
+      EXPECT_EQ(stats.overprintedPixels[plane], 0u) << "pixels of plane " << plane << " inked by two swaths";
+    }
     const std::vector<std::string> mismatches = ComparePage(rebuilt->Page(), planes_, Layout());
     EXPECT_TRUE(mismatches.empty()) << [&] {
       std::string all;

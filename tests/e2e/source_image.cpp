@@ -143,11 +143,10 @@ std::vector<std::string> ComparePage(const DecodedPage& page, const rasterize::P
           const uint8_t want =
               inImage ? Printed(p, planes.Level(p, uint32_t(sx), i), layout.whitePrinted) : uint8_t{0};
           const uint8_t got = page.Value(p, line, x);
-          const uint8_t passes = page.Passes(p, line, x);
-          if (got != want || passes > 1) {
+          if (got != want) {
             std::ostringstream s;
             s << "copy " << copy << " line " << i << " plane " << p << " pixel " << sx << ": printed "
-              << int(got) << " by " << int(passes) << " swaths, expected " << int(want);
+              << int(got) << " by " << int(page.Passes(p, line, x)) << " swaths, expected " << int(want);
             report(s.str());
           }
         }

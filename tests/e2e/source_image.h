@@ -46,8 +46,8 @@ struct PageLayout {
 PageLayout LayoutOfJob(const PrintJob& job, RipKind kind, uint32_t imageLines);
 
 // Compares `page` with `planes` copy after copy: every pixel of every plane (white prints large
-// drops wherever the image has white, or nothing without a second head), each pixel inked by one
-// swath, and no ink before the first or after the last copy. Returns the mismatches found, at most
+// drops wherever the image has white, or nothing without a second head), and no ink before the
+// first or after the last copy. (Pixels inked by more than one swath are counted by the decoder.) Returns the mismatches found, at most
 // `maxReported` described, the rest counted in the last entry.
 std::vector<std::string> ComparePage(const DecodedPage& page, const rasterize::PlaneImage& planes,
                                      const PageLayout& layout, size_t maxReported = 8);

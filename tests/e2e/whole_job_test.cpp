@@ -18,11 +18,11 @@ struct RipCase {
 };
 
 const RipCase kRipCases[] = {
-    {"Wasatch", RipKind::Wasatch, 360, 600, "1"},
+    {"Wasatch", RipKind::Wasatch, 360, 1800, "1"},
     {"PhotoPrint", RipKind::PhotoPrint, 300, 1200, "1"},
     {"AicolorTwoCopies", RipKind::Aicolor, 450, 600, "2"},
     {"Parvex", RipKind::Parvex, 270, 1200, "1"},
-    {"PhotoPrintThreeCopies", RipKind::PhotoPrint, 360, 1800, "3"},
+    {"PhotoPrintThreeCopies", RipKind::PhotoPrint, 360, 600, "3"},
 };
 
 void PrintTo(const RipCase& c, std::ostream* os) { *os << c.name; }
