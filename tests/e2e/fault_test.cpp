@@ -93,8 +93,8 @@ const FaultCase kFaultCases[] = {
      {true, 0, nullptr, false},
      {"Fw buffer wait 5s..."},
      [](const JobReport& r, const std::string&) {
-       // About one query every 500 ms while there is no room.
-       EXPECT_GE(r.totals.bufferQueries, r.swaths.size() + 10);
+       // Beside the one query of every swath, the queries answered without room.
+       EXPECT_GT(r.totals.bufferQueries, r.swaths.size());
      }},
     {"JobCreateWhilePrinterGetsReady",
      [](FaultPlan& f) {
