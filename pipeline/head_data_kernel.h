@@ -1,11 +1,12 @@
 // Internal interface of the head-data sweep: the plane layout that the mapping step derives from
 // the job, and the sweep that decodes pass-buffer rows and writes whole head-data columns.
 //
-// The sweep walks the head data column by column in tiles. For every plane it decodes the rows of
-// its nozzles a little ahead of the columns being written into a small per-plane ring (one byte
-// per nozzle and pixel, nozzle-major), then assembles each 16-byte group of 16 columns at a time
-// from the ring and ORs it into the staging buffer. The staging buffer is thus written in
-// sequence, each column once, while the decoded pixels stay in cache.
+// The sweep walks the head data column by column in tiles, once for each of five nozzle bands.
+// For every plane it decodes the rows of the band's nozzles a little ahead of the columns being
+// written into a small per-plane ring (one byte per nozzle pair and pixel), then assembles the
+// 16-byte groups of 16 columns at a time from the ring, transposing in registers, and ORs them
+// into the staging buffer. Every staging byte is written once, and the decoded pixels stay in
+// cache between decoding and use.
 #pragma once
 
 #include <cstddef>
@@ -63,25 +64,25 @@ struct SweepParts {
 // false when the plane is not printed.
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout);
 
-// The ring of a plane holds kRingPixels pixels of every nozzle in blocks of 64 pixels; a block
-// keeps its 400 nozzle rows together, each followed by the first 16 pixels of the next block, so
+// The ring of a plane holds kRingPixels pixels of the band's nozzle pairs in blocks of 64 pixels;
+// a block keeps its rows together, each followed by the first 16 pixels of the next block, so
 // that 16 pixels can be loaded from any position and the rows a group needs lie close together.
 constexpr uint32_t kRingBlockPixels = 64;
 constexpr uint32_t kRingBlocks = 16;
 constexpr uint32_t kRingPixels = kRingBlockPixels * kRingBlocks;
 constexpr uint32_t kRingRowBytes = kRingBlockPixels + 16;
 // The sweep runs once per nozzle band: band b covers the groups 10b..10b+9 and 90-10b..99-10b,
-// whose lane bytes need exactly the 80 nozzles m and m + 200 for m in 20b..20b+19 and
+// whose lane bytes need exactly the 40 nozzle pairs m, m + 200 for m in 20b..20b+19 and
 // 180-20b..199-20b, so the rings of a band stay in the second-level cache.
 constexpr uint32_t kBands = 5;
 constexpr uint32_t kGroupsPerRun = 10;
-constexpr uint32_t kBandNozzles = 80;
+constexpr uint32_t kBandPairs = 40;  // nozzle pairs (m, m + 200) of a band
 // Largest column spread between the rows of one plane that the ring can hold.
 constexpr int32_t kMaxRowSpread = 600;
 
 // Working memory of the sweep, one for the process (one sweep runs at a time).
 struct SweepWorkspace {
-  alignas(64) uint8_t ring[5][kRingBlocks][kBandNozzles][kRingRowBytes];
+  alignas(64) uint8_t ring[5][kRingBlocks][kBandPairs][kRingRowBytes];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };
