@@ -137,7 +137,11 @@ int RunPrintCommand(const CliArgs& args) {
       NoteJobState(job, 0, 1, 0);
       cancelSent = true;
     }
-    if (tick % 10 == 0) terminal ? DrawBar(job) : PrintProgressText(job, lastText);
+    // The geometry the texts use is written by the reader and the print base setup before the
+    // buffers are allocated and not changed while they are; reading it only then (with acquire
+    // order on the flag) never races the job thread.
+    const bool geometryReady = job.buffersAllocated.load(std::memory_order_acquire) == 1;
+    if (tick % 10 == 0 && geometryReady) terminal ? DrawBar(job) : PrintProgressText(job, lastText);
     platform::SleepMs(100);
   }
   worker.join();
