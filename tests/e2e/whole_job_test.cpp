@@ -49,6 +49,24 @@ TEST_P(WholeJob, ThePrinterRebuildsTheImage) {
 INSTANTIATE_TEST_SUITE_P(EveryRip, WholeJob, ::testing::ValuesIn(kRipCases),
                          [](const ::testing::TestParamInfo<RipCase>& p) { return std::string(p.param.name); });
 
+// A machine with heads A and B in two layers: head B prints the white plane under the colours,
+// offset across and along the paper.
+TEST_F(PrinterFixture, TwoHeadsPrintTheWhitePlaneToo) {
+  vprinter::ParameterBlock block = printer_.Parameters();
+  block[90] = 0x30;  // heads A and B
+  block[91] = 0x01;  // two heads
+  block[45] = 7;     // head B vertical offset at 600 dpi, lines
+  block[52] = 5;     // head B offset of forward passes at 360 dpi, pixels
+  block[61] = 9;     // head B offset of reverse passes at 360 dpi, pixels
+  printer_.SetParameters(block);
+  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kChartHeight, /*whiteFromAlpha=*/true);
+  ExpectCleanJob(PrintFile(path, RipKind::PhotoPrint));
+  EXPECT_EQ(job().doubleHead, 1);
+  const auto rebuilt = printer_.Page(LastReport().jobNumber);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_GT(rebuilt->Stats().drops[4], 0u) << "the white plane was printed";
+}
+
 TEST_F(PrinterFixture, JobsFollowEachOtherOnOnePrinter) {
   const std::string photo = MakeFile(RipKind::PhotoPrint);
   ExpectCleanJob(PrintFile(photo, RipKind::PhotoPrint));
