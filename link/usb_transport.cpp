@@ -130,7 +130,8 @@ bool SendLongFrames(UsbHandle* handle, const uint8_t* data, size_t words) {
   }
   const size_t k = frames % kLongSlotsPerTransfer;
   if (k != 0) {
-    const size_t transferWords = (k - 1) * kLongSlotWords + kFrameHeaderWords + n + kLongFrameTrailWords;
+    // The transfer ends right behind the last frame's data: its 16 zero words are not sent.
+    const size_t transferWords = (k - 1) * kLongSlotWords + kFrameHeaderWords + n;
     if (!UsbWrite(handle, buffer, transferWords)) {
       Log(LogJob(handle), "Last数据发送异常:%d/%d\n", static_cast<int>(frames), static_cast<int>(count));
       return false;

@@ -2,8 +2,9 @@
 //
 // Every transfer starts with a 16-word frame header. Short messages (command packets) travel in
 // 128-byte frames of 47 data words; long messages (swath data) in 8 KB frame slots of up to 4064
-// data words, up to seven slots per transfer. Replies arrive as 128-byte packets that are put
-// back together into one message.
+// data words, up to seven slots per transfer; a transfer that is not full ends right behind its
+// last frame's data. Replies arrive as 128-byte packets that are put back together into one
+// message.
 //
 // Threads: the transport has no lock. The transmit thread owns the device while a job runs, the
 // GUI thread uses it when none runs; two threads never send or receive at the same time.

@@ -254,7 +254,13 @@ void FrameAssembler::TakeLong(std::span<const uint8_t> transfer,
       Reset();
       return;
     }
-    const size_t frameBytes = (kHeaderWords + static_cast<size_t>(n) + kLongTrailWords) * 2;
+    const bool lastInTransfer = slot + 1 == kSlotsPerTransfer;
+    // The transfer that ends a message stops right behind the last frame's data, unless that
+    // frame sits in the seventh slot of a full transfer; every other frame carries its zero words.
+    const bool endsMessage = wordsSoFar_ + static_cast<uint32_t>(n) == totalWords_;
+    const bool trailSent = !endsMessage || lastInTransfer;
+    const size_t frameBytes =
+        (kHeaderWords + static_cast<size_t>(n) + (trailSent ? kLongTrailWords : 0)) * 2;
     if (transfer.size() - offset < frameBytes) {
       Add(violations, "long-transfer-size",
           "transfer ends inside frame " + std::to_string(h.w[10]));
@@ -262,12 +268,12 @@ void FrameAssembler::TakeLong(std::span<const uint8_t> transfer,
       return;
     }
     const uint8_t* trail = frame + (kHeaderWords + static_cast<size_t>(n)) * 2;
-    if (std::any_of(trail, trail + kLongTrailWords * 2, [](uint8_t b) { return b != 0; })) {
+    if (trailSent &&
+        std::any_of(trail, trail + kLongTrailWords * 2, [](uint8_t b) { return b != 0; })) {
       Add(violations, "frame-padding",
           "the 16 words behind frame " + std::to_string(h.w[10]) + " are not zero");
     }
     Append(frame + kHeaderWords * 2, static_cast<size_t>(n));
-    const bool lastInTransfer = slot + 1 == kSlotsPerTransfer;
     if (wordsSoFar_ == totalWords_) {
       const size_t expectedEnd = lastInTransfer ? kFullLongTransferBytes : offset + frameBytes;
       if (transfer.size() != expectedEnd) {

@@ -7,7 +7,8 @@
 // Short frames (kind 0x0BAA) are one 128-byte transfer each: 47 data words and word 63 the sum of
 // words 0..62. Long frames (kind 0x85B5) sit in 8 KB slots, up to seven to a transfer: header, up
 // to 4064 data words (word 11 holds their count minus one), 16 zero words; the transfer holding
-// a message's last frame ends behind that frame's zero words unless it holds seven frames.
+// a message's last frame ends right behind that frame's data (its zero words are not sent) unless
+// it holds seven frames.
 //
 // Printer to host: one message is cut into 128-byte packets of at most 48 data words; word 11
 // holds the data words of the packet.

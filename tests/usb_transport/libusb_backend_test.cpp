@@ -132,7 +132,7 @@ TEST_F(LibusbBackendTest, LongMessageGoesOutInWholeTransfers) {
   const auto writes = peer_.Writes();
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].second.size(), 57344u);
-  EXPECT_EQ(writes[1].second.size(), 2u * (16 + 4064 + 16));
+  EXPECT_EQ(writes[1].second.size(), 2u * (16 + 4064));
   EXPECT_EQ(WordAt(writes[1].second, 8), kFrameLast);
   EXPECT_EQ(std::vector<uint8_t>(writes[1].second.begin() + 32, writes[1].second.begin() + 32 + 8128),
             std::vector<uint8_t>(data.end() - 8128, data.end()));

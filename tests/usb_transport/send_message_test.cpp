@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShortFramesTest,
                                            ShortCase{200, {kFrameFirst, kFrameMiddle, kFrameMiddle, kFrameMiddle,
                                                            kFrameLast}}));
 
-TEST_F(SendMessageTest, OneFullLongFrameSendsDataAndSixteenZeroWords) {
+TEST_F(SendMessageTest, OneFullLongFrameEndsBehindItsData) {
   auto handle = Handle();
   MessageSequence = 5;
   const std::vector<uint8_t> data = Pattern(4064, 3);
@@ -108,10 +108,9 @@ TEST_F(SendMessageTest, OneFullLongFrameSendsDataAndSixteenZeroWords) {
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& transfer = device_->writes[0].bytes;
-  ASSERT_EQ(transfer.size(), 2u * (16 + 4064 + 16));
+  ASSERT_EQ(transfer.size(), 2u * (16 + 4064));
   ExpectHeader(transfer, 0, {kKindLongFrames, kFrameOnly, 5, 0, 4063, 1, 4064});
-  EXPECT_EQ(std::vector<uint8_t>(transfer.begin() + 32, transfer.begin() + 32 + 2 * 4064), data);
-  EXPECT_TRUE(ZeroWords(transfer, 16 + 4064, 16 + 4064 + 16));
+  EXPECT_EQ(std::vector<uint8_t>(transfer.begin() + 32, transfer.end()), data);
   EXPECT_EQ(MessageSequence.load(), 6);
 }
 
@@ -127,7 +126,7 @@ TEST_F(SendMessageTest, EightLongFramesGoOutAsOneFullTransferAndOneShortOne) {
   const auto& full = device_->writes[0].bytes;
   const auto& last = device_->writes[1].bytes;
   ASSERT_EQ(full.size(), 2u * 28672);
-  ASSERT_EQ(last.size(), 2u * (16 + 4064 + 16));
+  ASSERT_EQ(last.size(), 2u * (16 + 4064));
   const uint16_t positions[8] = {kFrameFirst,  kFrameMiddle, kFrameMiddle, kFrameMiddle,
                                  kFrameMiddle, kFrameMiddle, kFrameMiddle, kFrameLast};
   std::vector<uint8_t> carried;
@@ -136,13 +135,15 @@ TEST_F(SendMessageTest, EightLongFramesGoOutAsOneFullTransferAndOneShortOne) {
     const size_t at = f < 7 ? 4096 * f : 0;
     ExpectHeader(transfer, at, {kKindLongFrames, positions[f], 40, static_cast<uint16_t>(f), 4063, 8, words});
     carried.insert(carried.end(), transfer.begin() + 2 * (at + 16), transfer.begin() + 2 * (at + 16 + 4064));
-    EXPECT_TRUE(ZeroWords(transfer, at + 16 + 4064, at + 4096)) << "frame " << f;
+    if (f < 7) {
+      EXPECT_TRUE(ZeroWords(transfer, at + 16 + 4064, at + 4096)) << "frame " << f;
+    }
   }
   EXPECT_EQ(carried, data);
   EXPECT_EQ(MessageSequence.load(), 41);
 }
 
-TEST_F(SendMessageTest, PartLastLongFrameSendsOnlyItsDataAndTrailingZeros) {
+TEST_F(SendMessageTest, PartLastLongFrameSendsOnlyItsData) {
   auto handle = Handle();
   const size_t words = 4064 + 10;
   const std::vector<uint8_t> data = Pattern(words, 5);
@@ -151,13 +152,13 @@ TEST_F(SendMessageTest, PartLastLongFrameSendsOnlyItsDataAndTrailingZeros) {
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& transfer = device_->writes[0].bytes;
-  ASSERT_EQ(transfer.size(), 2u * (4096 + 16 + 10 + 16));
+  ASSERT_EQ(transfer.size(), 2u * (4096 + 16 + 10));
   EXPECT_EQ(WordAt(transfer, 8), kFrameFirst);
+  EXPECT_TRUE(ZeroWords(transfer, 16 + 4064, 4096));  // the first frame's zero words are sent
   EXPECT_EQ(WordAt(transfer, 4096 + 8), kFrameLast);
   EXPECT_EQ(WordAt(transfer, 4096 + 11), 9);
-  EXPECT_EQ(std::vector<uint8_t>(transfer.begin() + 2 * (4096 + 16), transfer.begin() + 2 * (4096 + 26)),
+  EXPECT_EQ(std::vector<uint8_t>(transfer.begin() + 2 * (4096 + 16), transfer.end()),
             std::vector<uint8_t>(data.begin() + 2 * 4064, data.end()));
-  EXPECT_TRUE(ZeroWords(transfer, 4096 + 26, 4096 + 42));
 }
 
 TEST_F(SendMessageTest, FullTransferEndingInAPartFrameCarriesNoWordsOfAnEarlierMessage) {

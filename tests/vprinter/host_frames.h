@@ -75,8 +75,8 @@ inline std::vector<std::vector<uint8_t>> ShortFrames(const std::vector<uint8_t>&
   return frames;
 }
 
-// The transfers of a long-frame message: seven 8 KB slots per transfer; the last transfer ends
-// behind its last frame's 16 zero words.
+// The transfers of a long-frame message: seven 8 KB slots per transfer; a last transfer of fewer
+// slots ends right behind its last frame's data.
 inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t>& message,
                                                        uint16_t seq) {
   const size_t words = message.size() / 2;
@@ -99,7 +99,7 @@ inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t
       slot = 0;
     } else if (i + 1 == count) {
       transfers.emplace_back(buffer.begin(),
-                             buffer.begin() + static_cast<long>(at + 32 + n * 2 + 32));
+                             buffer.begin() + static_cast<long>(at + 32 + n * 2));
     }
   }
   return transfers;
