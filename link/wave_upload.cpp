@@ -37,13 +37,14 @@ std::string Format(const char* format, const std::string& path, int a, int b) {
   return text;
 }
 
-void ShowBox(const std::string& text, const char* caption, ui::Icon icon) {
+// The waveform boxes have no owner and no icon, an OK button only.
+void ShowBox(const std::string& text, const char* caption) {
   ui::MessageBoxRequest request;
   request.owner = nullptr;
   request.text = text;
   request.caption = caption;
   request.buttons = ui::Buttons::Ok;
-  request.icon = icon;
+  request.icon = ui::Icon::None;
   ui::Ui().ShowMessage(request);
 }
 
@@ -94,7 +95,7 @@ WaveResult LoadWaveFile(PrintJob& job, const std::string& path) {
     ShowBox(Format(chinese ? "文件:%s\r\n大小(%d-%d)不符,无效退出!"
                            : "File:%s\r\n Size (%d-%d) wrong,Quit!",
                    path, shownBytes, count),
-            "Error", ui::Icon::Error);
+            "Error");
     return WaveResult::SizeError;
   }
   const uint16_t computed = WordSum(buffer + kWaveHeadBytes, count);
@@ -102,7 +103,7 @@ WaveResult LoadWaveFile(PrintJob& job, const std::string& path) {
     ShowBox(Format(chinese ? "文件:%s\r\nchecksum(%X-%X)不符,无效退出!"
                            : "File:%s\r\n checksum (%X-%X) wrong, Quit!",
                    path, computed, stored),
-            "Error", ui::Icon::Error);
+            "Error");
     return WaveResult::ChecksumError;
   }
   return UploadWave(job, buffer + kWaveHeadBytes, count);
@@ -151,8 +152,7 @@ WaveResult UploadWave(PrintJob& job, const uint8_t* words, uint16_t count) {
     }
     if (status == kStatusTaken) {
       Log(job, "Wave(%X-%d) Update OK!", checksum, count);
-      ShowBox(platform::IsChineseUi() ? "波形加载成功" : "Wave load success", "Tip",
-              ui::Icon::Information);
+      ShowBox(platform::IsChineseUi() ? "波形加载成功" : "Wave load success", "Tip");
       return WaveResult::Taken;
     }
     if (queries == kWaveStatusRepeats) return WaveResult::Busy;

@@ -147,11 +147,14 @@ TEST_F(JobCommands, SendCommandWithTheThreadStoppedTouchesNothing) {
 TEST_F(JobCommands, AcknowledgedAfterSevenSecondsWithTwoWaitingNotices) {
   job_->txRunning = 1;
   bool result = false;
+  // The acknowledgement is set by the clock itself at 7 s of virtual time, from inside the only
+  // thread that sleeps: no second thread can advance the clock behind the wait's back.
   clock_.After(7000, [this] { job_->cmdReplyState = kCmdAcknowledged; });
   result = SendCommand(5, *job_);
   EXPECT_TRUE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
   EXPECT_EQ(CountLog("Cmm5 reply Waitting..."), 2u);
+  EXPECT_EQ(clock_.SleptMs(), 7000u);  // seventy polls of 100 ms, none after the outcome
 }
 
 TEST_F(JobCommands, FailedExchangeIsReported) {

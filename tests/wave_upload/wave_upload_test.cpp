@@ -110,6 +110,8 @@ TEST_F(WaveUpload, BlocksCarryTheirNumberSizeAndLastMark) {
   EXPECT_EQ(ui_.Messages()[0].caption, "Tip");
   EXPECT_EQ(ui_.Messages()[0].text, "Wave load success");
   EXPECT_EQ(ui_.Messages()[0].owner, nullptr);
+  EXPECT_EQ(ui_.Messages()[0].buttons, ui::Buttons::Ok);
+  EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::None);
 }
 
 TEST_F(WaveUpload, TakenTableIsLoggedWithItsChecksumAndLength) {
@@ -213,6 +215,8 @@ TEST_P(WaveFileChecks, RefusedFilesShowABoxAndSendNothing) {
   expected.replace(expected.find("%s"), 2, path);
   EXPECT_EQ(ui_.Messages()[0].caption, "Error");
   EXPECT_EQ(ui_.Messages()[0].text, expected);
+  EXPECT_EQ(ui_.Messages()[0].buttons, ui::Buttons::Ok);
+  EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::None);
 }
 
 std::vector<uint8_t> TooMany() {
