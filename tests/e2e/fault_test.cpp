@@ -221,6 +221,10 @@ TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
   jobThread.join();
 
   EXPECT_EQ(result, 0u);
+  // The printer confirms the cancel instead of falling idle, so no error is raised.
+  EXPECT_EQ(job().errorCode.load(), 0);
+  EXPECT_EQ(ui_.MessageCount(), 0u);
+  EXPECT_EQ(job().printerCancel.load(), 1);
   EXPECT_EQ(job().hostCancel.load(), 1);
   EXPECT_EQ(job().cancelRequest.load(), 1);
   EXPECT_EQ(job().buffersAllocated.load(), 0);
