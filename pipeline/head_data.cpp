@@ -210,7 +210,8 @@ bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayou
 void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts) {
 #if defined(__x86_64__) || defined(__i386__)
   if (job.pStaging == nullptr || count == 0) return;
-  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+                           __builtin_cpu_supports("avx2");
   if (bmi2) {
     SweepBmi2(job, planes, count, parts);
     return;

@@ -65,12 +65,12 @@ struct SweepParts {
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout);
 
 // The ring of a plane holds kRingPixels pixels of the band's nozzle pairs in blocks of 64 pixels;
-// a block keeps its rows together, each followed by the first 16 pixels of the next block, so
-// that 16 pixels can be loaded from any position and the rows a group needs lie close together.
+// a block keeps its rows together, each followed by the first 32 pixels of the next block, so
+// that 32 pixels can be loaded from any position and the rows a group needs lie close together.
 constexpr uint32_t kRingBlockPixels = 64;
 constexpr uint32_t kRingBlocks = 16;
 constexpr uint32_t kRingPixels = kRingBlockPixels * kRingBlocks;
-constexpr uint32_t kRingRowBytes = kRingBlockPixels + 16;
+constexpr uint32_t kRingRowBytes = kRingBlockPixels + 32;
 // The sweep runs once per nozzle band: band b covers the groups 10b..10b+9 and 90-10b..99-10b,
 // whose lane bytes need exactly the 40 nozzle pairs m, m + 200 for m in 20b..20b+19 and
 // 180-20b..199-20b, so the rings of a band stay in the second-level cache.
@@ -91,7 +91,8 @@ SweepWorkspace& Workspace();
 // Runs the sweep over `count` planes. Pass-building thread; one sweep at a time.
 void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
 
-// The sweep as compiled for processors with and without the bit-deposit instructions.
+// The sweep as compiled for processors with the bit-deposit and 256-bit vector instructions, and
+// for any processor.
 void SweepBmi2(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
 void SweepGeneric(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
 

@@ -1,5 +1,6 @@
-// The head-data sweep for processors with the bit-deposit instructions (compiled with -mbmi2).
-#if defined(__x86_64__) && defined(__BMI2__)
+// The head-data sweep for processors with the bit-deposit and 256-bit vector instructions
+// (compiled with -mbmi2 -mavx2).
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__AVX2__)
 #include <immintrin.h>
 
 #include <cstdint>
