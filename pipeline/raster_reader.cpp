@@ -65,9 +65,13 @@ bool LineGeometryUsable(PrintJob& job, int32_t width) {
   const uint64_t needed = (lineBits + 7) / 8;
   // A stored line may carry alignment padding, but not more: the pass buffers are sized by the
   // stored line, so a header claiming 200 KB lines for a narrow image would make the job ask for
-  // gigabytes.
-  if (width < 0 || stored > kReaderLineBufferBytes || stored < needed ||
-      stored > needed + kMaxLinePaddingBytes) {
+  // gigabytes. The rule is for 2-bit pixels, the only depth that is printed: a line of another
+  // depth goes on to the print base setup, which refuses it in JobStart (error 32) before any
+  // buffer is sized by it.
+  const bool paddingWrong =
+      job.bitsPerPixel == 2 && (stored < needed || stored > needed + kMaxLinePaddingBytes);
+  if (width < 0 || stored > kReaderLineBufferBytes ||
+      lineBits > uint64_t{kReaderLineBufferBytes} * 8 || paddingWrong) {
     Log(job, "prn files:%s, line size error!%d-%d-%d", job.filePath, static_cast<int>(width),
         static_cast<int>(Saturate32(stored)), static_cast<int>(kReaderLineBufferBytes));
     return false;

@@ -1,7 +1,10 @@
 // The job dispatcher: link first, then the job log, the title line and the reader of the RIP.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "pipeline/job_lifecycle.h"
 #include "support/job_fixture.h"
@@ -62,6 +65,49 @@ TEST_F(JobDispatch, WritesTheTitleLineAndRunsTheReaderOfTheRip) {
     if (c.translated) {
       EXPECT_EQ(job().ripKind, 1);
     }
+  }
+}
+
+// A raster file of a depth other than 2 bits reaches the print base setup, which refuses it with
+// error 32 inside JobStart; the reader does not turn it away on its own, silently.
+TEST_F(JobDispatch, ARasterFileOfAnotherDepthFailsTheJobWithError32) {
+  struct Case {
+    uint8_t ripKind;
+    uint32_t rowBytes;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {2, 25, 4},  // AICOLOR, 100 pixels stored at 2 bits, the header says 4
+      {1, 100, 0},  // PhotoPrint, no depth at all
+      {1, 25, 8},  // PhotoPrint, 8 bits a pixel in a line of 2-bit pixels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.ripKind) << "/" << c.bits);
+    JobFixture::job_ = std::make_unique<PrintJob>();
+    TestLink link;
+    ScopedLink installed(link);
+    uint8_t head[48] = {};
+    auto put = [&](size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(4, 300, 2);
+    put(8, 600, 2);
+    put(12, c.rowBytes, 4);
+    put(16, 10, 4);
+    put(20, 100, 4);
+    head[28] = 5;
+    put(32, c.bits, 4);
+    const std::string path = home_ + "/depth.prn";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head), sizeof head);
+    std::snprintf(job().filePath, sizeof job().filePath, "%s", path.c_str());
+    job().ripKind = c.ripKind;
+    job().copies = 1;
+
+    EXPECT_EQ(RunPrintFile(job()), 0u);
+    EXPECT_EQ(job().errorCode.load(), 32);
+    EXPECT_TRUE(LogHas("图像位模式异常:" + std::to_string(c.bits) + "!=2")) << LogText();
+    EXPECT_EQ(link.Commands(), (std::vector<uint8_t>{2, 5})) << "JobEnd still runs";
+    EXPECT_EQ(job().linesTaken.load(), 0u);
   }
 }
 
