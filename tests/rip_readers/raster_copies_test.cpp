@@ -205,5 +205,32 @@ TEST_F(RasterCopies, VanishedFileEndsTheJobAtTheCopyBoundary) {
   EXPECT_NE(AllLogs().find("prn files " + path + " Open fail!\n"), std::string::npos) << AllLogs();
 }
 
+// Neither copies nor a length: the total is 0 lines, which the loop never meets, so the image
+// repeats, flushed after every repetition, until the job is stopped.
+TEST_F(RasterCopies, NoCopiesAndNoLengthRepeatUntilTheJobIsStopped) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    ClearJob(*job_);
+    Record() = PipelineRecord{};
+    rasterize::Options o;
+    o.kind = k.file;
+    WriteFile(LineImage(16, kLines), o);
+    Record().stopAfterLines = 25;
+    EXPECT_EQ(k.read(*job_), kReaderRan);
+    EXPECT_EQ(job_->totalLines.load(), 0u);
+    const uint32_t perCopy = k.takesLastLine ? kLines : kLines - 1;
+    std::vector<uint32_t> expected;
+    std::vector<size_t> flushes;
+    for (uint32_t i = 0; i < 25; ++i) {
+      expected.push_back(i % perCopy);
+      if ((i + 1) % perCopy == 0) flushes.push_back(i + 1);
+    }
+    EXPECT_EQ(Record().lines, expected);
+    EXPECT_EQ(Record().flushAfter, flushes) << "no final flush after a stop";
+    EXPECT_EQ(job_->copyIndex.load(), 0) << "repetitions are not counted as copies";
+    EXPECT_EQ(Record().jobEnds, 1);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing
