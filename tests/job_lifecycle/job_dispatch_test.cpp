@@ -77,9 +77,9 @@ TEST_F(JobDispatch, ARasterFileOfAnotherDepthFailsTheJobWithError32) {
     uint32_t bits;
   };
   const Case cases[] = {
-      {2, 25, 4},  // AICOLOR, 100 pixels stored at 2 bits, the header says 4
+      {2, 25, 4},   // AICOLOR, 100 pixels stored at 2 bits, the header says 4
       {1, 100, 0},  // PhotoPrint, no depth at all
-      {1, 25, 8},  // PhotoPrint, 8 bits a pixel in a line of 2-bit pixels
+      {1, 25, 8},   // PhotoPrint, 8 bits a pixel in a line of 2-bit pixels
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.ripKind) << "/" << c.bits);
