@@ -2,6 +2,8 @@
 // what it records, and how each fault it plays reaches the host.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,20 +343,23 @@ TEST_F(HostJob, PauseContinueAndCancelFromThePc) {
   ASSERT_TRUE(QueuePass(true));
   ASSERT_TRUE(QueuePass(false));
   ASSERT_TRUE(QueuePass(true));
-  // Waits (virtual time, real time for the transmit thread to run) until the printer's state is
-  // `state`.
+  // Polls in virtual time until `done` holds; the bound is real time, generous enough for a
+  // loaded machine, so that the transmit thread always gets to run.
+  auto waitFor = [](const auto& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) platform::SleepMs(100);
+    return done();
+  };
   auto waitState = [&](uint16_t state) {
-    for (int i = 0; i < 20000 && printer_->JobState() != state; ++i) platform::SleepMs(100);
-    return printer_->JobState() == state;
+    return waitFor([&] { return printer_->JobState() == state; });
   };
   // State commands go out only once swaths flow.
-  for (int i = 0; i < 20000 && printer_->OpenReport()->totals.swathsPrinted == 0; ++i)
-    platform::SleepMs(100);
+  waitFor([&] { return printer_->OpenReport()->totals.swathsPrinted != 0; });
   ASSERT_GT(printer_->OpenReport()->totals.swathsPrinted, 0u);
   NoteJobState(*job_, 1, 0, 0);
   EXPECT_TRUE(waitState(kStatePaused));
   // Continue once the host has taken in the printer's "paused" (the last word on the pause wins).
-  for (int i = 0; i < 20000 && job_->printerPause.load() == 0; ++i) platform::SleepMs(100);
+  waitFor([&] { return job_->printerPause.load() != 0; });
   ASSERT_EQ(job_->printerPause.load(), 1);
   NoteJobState(*job_, 0, 0, 0);
   EXPECT_TRUE(waitState(kStateRunning));
