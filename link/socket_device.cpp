@@ -211,22 +211,22 @@ class SocketDevice final : public UsbDevice {
 
 }  // namespace
 
-std::optional<SimAddress> ParseSimAddress(std::string_view spec, std::string* why) {
+std::optional<SimAddress> ParseSimAddress(std::string_view text, std::string* why) {
   auto fail = [why](const char* reason) -> std::optional<SimAddress> {
     if (why != nullptr) *why = reason;
     return std::nullopt;
   };
   SimAddress address;
-  if (spec.starts_with(kUnixPrefix)) {
+  if (text.starts_with(kUnixPrefix)) {
     address.family = SimAddress::Family::Unix;
-    address.path = std::string(spec.substr(kUnixPrefix.size()));
+    address.path = std::string(text.substr(kUnixPrefix.size()));
     if (address.path.empty()) return fail("sim:unix needs a socket path");
     if (address.path.size() >= sizeof(sockaddr_un::sun_path)) return fail("socket path too long");
     if (address.path.find('\0') != std::string::npos) return fail("socket path holds a NUL");
     return address;
   }
-  if (!spec.starts_with(kTcpPrefix)) return fail("device must be usb, sim:unix:PATH or sim:tcp:127.0.0.1:PORT");
-  std::string_view rest = spec.substr(kTcpPrefix.size());
+  if (!text.starts_with(kTcpPrefix)) return fail("device must be usb, sim:unix:PATH or sim:tcp:127.0.0.1:PORT");
+  std::string_view rest = text.substr(kTcpPrefix.size());
   size_t colon = rest.rfind(':');
   if (colon == std::string_view::npos) return fail("sim:tcp needs HOST:PORT");
   std::string_view host = rest.substr(0, colon);

@@ -23,7 +23,7 @@ struct SimAddress {
 
 // Parses "sim:unix:PATH" or "sim:tcp:HOST:PORT" (HOST a loopback address: 127.x.x.x or ::1).
 // nullopt and a reason in `why` for anything else.
-std::optional<SimAddress> ParseSimAddress(std::string_view spec, std::string* why = nullptr);
+std::optional<SimAddress> ParseSimAddress(std::string_view text, std::string* why = nullptr);
 
 // Operation codes of a request.
 constexpr uint8_t kSimOpWrite = 1;

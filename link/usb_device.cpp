@@ -14,8 +14,8 @@ namespace {
 
 struct BackendState {
   std::mutex mutex;
-  bool specSet = false;
-  std::string spec;
+  bool addressSet = false;
+  std::string address;
   std::unique_ptr<UsbBackend> made;  // made from `madeFor`
   std::string madeFor;
   UsbBackend* installed = nullptr;
@@ -26,8 +26,8 @@ BackendState& State() {
   return state;
 }
 
-std::string SpecLocked(BackendState& state) {
-  if (state.specSet) return state.spec;
+std::string AddressLocked(BackendState& state) {
+  if (state.addressSet) return state.address;
   const char* env = std::getenv("VELMORA_DEVICE");
   if (env != nullptr && env[0] != '\0') return env;
   return "usb";
@@ -41,30 +41,30 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<UsbBackend> MakeUsbBackend(std::string_view spec, std::string* why) {
-  if (spec.empty() || spec == "usb") return std::make_unique<LibusbBackend>();
+std::unique_ptr<UsbBackend> MakeUsbBackend(std::string_view device, std::string* why) {
+  if (device.empty() || device == "usb") return std::make_unique<LibusbBackend>();
   std::string reason;
-  if (auto address = ParseSimAddress(spec, &reason)) return std::make_unique<SocketBackend>(*address);
+  if (auto address = ParseSimAddress(device, &reason)) return std::make_unique<SocketBackend>(*address);
   if (why != nullptr) *why = reason;
   return nullptr;
 }
 
-bool ValidDeviceSpec(std::string_view spec, std::string* why) {
-  if (spec.empty() || spec == "usb") return true;
-  return ParseSimAddress(spec, why).has_value();
+bool ValidDeviceAddress(std::string_view address, std::string* why) {
+  if (address.empty() || address == "usb") return true;
+  return ParseSimAddress(address, why).has_value();
 }
 
-std::string DeviceSpec() {
+std::string DeviceAddress() {
   BackendState& state = State();
   std::lock_guard lock(state.mutex);
-  return SpecLocked(state);
+  return AddressLocked(state);
 }
 
-void SetDeviceSpec(std::string_view spec) {
+void SetDeviceAddress(std::string_view address) {
   BackendState& state = State();
   std::lock_guard lock(state.mutex);
-  state.specSet = !spec.empty();
-  state.spec = std::string(spec);
+  state.addressSet = !address.empty();
+  state.address = std::string(address);
   state.made.reset();
   state.madeFor.clear();
 }
@@ -73,10 +73,10 @@ UsbBackend* ActiveUsbBackend(std::string* why) {
   BackendState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.installed != nullptr) return state.installed;
-  std::string spec = SpecLocked(state);
-  if (state.made == nullptr || state.madeFor != spec) {
-    state.made = MakeUsbBackend(spec, why);
-    state.madeFor = spec;
+  std::string address = AddressLocked(state);
+  if (state.made == nullptr || state.madeFor != address) {
+    state.made = MakeUsbBackend(address, why);
+    state.madeFor = address;
   }
   return state.made.get();
 }

@@ -65,28 +65,28 @@ class UsbBackend {
   virtual std::unique_ptr<UsbDevice> Open(const std::string& path) = 0;
 };
 
-// Makes the backend a device spec names ("" and "usb" mean libusb). Returns nullptr and a reason
-// in `why` (when given) for a spec that names no backend, such as a non-loopback address.
-std::unique_ptr<UsbBackend> MakeUsbBackend(std::string_view spec, std::string* why = nullptr);
+// Makes the backend a device address names ("" and "usb" mean libusb). Returns nullptr and a reason
+// in `why` (when given) for an address that names no backend, such as a non-loopback address.
+std::unique_ptr<UsbBackend> MakeUsbBackend(std::string_view address, std::string* why = nullptr);
 
-// True when `spec` names a backend; front ends check a --device option with it.
-bool ValidDeviceSpec(std::string_view spec, std::string* why = nullptr);
+// True when `address` names a backend; front ends check a --device option with it.
+bool ValidDeviceAddress(std::string_view address, std::string* why = nullptr);
 
-// The device spec in use: the one set by SetDeviceSpec, else the VELMORA_DEVICE environment
+// The device address in use: the one set by SetDeviceAddress, else the VELMORA_DEVICE environment
 // variable, else "usb". Any thread.
-std::string DeviceSpec();
+std::string DeviceAddress();
 
-// Sets the device spec (front ends pass their --device option; an empty text returns to
-// VELMORA_DEVICE or "usb") and drops the backend made from the previous spec. Call while no
+// Sets the device address (front ends pass their --device option; an empty text returns to
+// VELMORA_DEVICE or "usb") and drops the backend made from the previous address. Call while no
 // device is open.
-void SetDeviceSpec(std::string_view spec);
+void SetDeviceAddress(std::string_view address);
 
-// The backend in use: the installed one, else one made from DeviceSpec() on first use (kept
-// until the spec changes). nullptr when the spec names no backend; the reason goes to `why`.
+// The backend in use: the installed one, else one made from DeviceAddress() on first use (kept
+// until the address changes). nullptr when the address names no backend; the reason goes to `why`.
 // Any thread, one at a time (the transport's callers never overlap).
 UsbBackend* ActiveUsbBackend(std::string* why = nullptr);
 
-// Installs a backend that takes precedence over the device spec (nullptr removes it). The caller
+// Installs a backend that takes precedence over the device address (nullptr removes it). The caller
 // keeps ownership and keeps it alive while installed. Call while no device is open.
 void SetUsbBackend(UsbBackend* backend);
 

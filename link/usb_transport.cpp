@@ -170,7 +170,7 @@ bool OpenPrinterDevice(PrintJob& job) {
   UsbBackend* backend = ActiveUsbBackend(&why);
   std::vector<std::string> paths;
   if (backend == nullptr || !backend->ListInterfacePaths(paths)) {
-    if (!why.empty()) Log(job, "device %s: %s\n", DeviceSpec().c_str(), why.c_str());
+    if (!why.empty()) Log(job, "device %s: %s\n", DeviceAddress().c_str(), why.c_str());
     Log(job, "ERROR   -   SetupDiGetClassDevs()");
     Log(job, "USB设备未连接\n");
     return false;

@@ -39,12 +39,12 @@ SimServer::~SimServer() {
 }
 
 bool SimServer::Listen(std::string_view address, std::string* why) {
-  // The same address rules as the program's sim: device spec, loopback only; port 0 (any free
+  // The same address rules as the program's sim: device address, loopback only; port 0 (any free
   // port) is checked as port 1 and then asked for.
-  std::string spec = "sim:" + std::string(address);
-  const bool anyPort = spec.starts_with("sim:tcp:") && spec.ends_with(":0");
-  if (anyPort) spec.back() = '1';
-  std::optional<SimAddress> parsed = ParseSimAddress(spec, why);
+  std::string device = "sim:" + std::string(address);
+  const bool anyPort = device.starts_with("sim:tcp:") && device.ends_with(":0");
+  if (anyPort) device.back() = '1';
+  std::optional<SimAddress> parsed = ParseSimAddress(device, why);
   if (!parsed) return false;
   if (anyPort) parsed->port = 0;
   auto fail = [&](const std::string& reason) {

@@ -21,7 +21,7 @@ int RunDevicesCommand(const CliArgs& args) {
   }
   std::vector<std::string> paths;
   if (!backend->ListInterfacePaths(paths)) {
-    std::fprintf(stderr, "velmoractl: the devices of '%s' cannot be listed\n", DeviceSpec().c_str());
+    std::fprintf(stderr, "velmoractl: the devices of '%s' cannot be listed\n", DeviceAddress().c_str());
     return kExitFailed;
   }
   bool printer = false;

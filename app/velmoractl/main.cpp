@@ -9,7 +9,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: velmoractl [--device SPEC] [--yes|--no] COMMAND ...\n"
+    "usage: velmoractl [--device DEVICE] [--yes|--no] COMMAND ...\n"
     "  print FILE --rip wasatch|photoprint|aicolor|parvex [--copies N | --length MM]\n"
     "        [--seamless] [--vent-holes AREA,WIDTH,LENGTH,SHRINK]\n"
     "  params show\n"
@@ -17,7 +17,7 @@ const char kUsage[] =
     "  params import FILE --table N\n"
     "  wave load FILE\n"
     "  devices\n"
-    "SPEC: usb (default), sim:unix:PATH or sim:tcp:127.0.0.1:PORT; VELMORA_DEVICE sets the default.\n";
+    "DEVICE: usb (default), sim:unix:PATH or sim:tcp:127.0.0.1:PORT; VELMORA_DEVICE sets the default.\n";
 
 }  // namespace
 
@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
   }
   if (auto device = args.Value("device")) {
     std::string why;
-    if (!ValidDeviceSpec(*device, &why)) {
+    if (!ValidDeviceAddress(*device, &why)) {
       std::fprintf(stderr, "velmoractl: --device %s: %s\n", device->c_str(), why.c_str());
       return cli::kExitUsage;
     }
-    SetDeviceSpec(*device);
+    SetDeviceAddress(*device);
   }
 
   std::optional<bool> answer;

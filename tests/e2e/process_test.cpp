@@ -41,7 +41,7 @@ std::string ArrayOf(const std::string& text, const std::string& key) {
 
 class PrinterProgram : public HostFixture {
  protected:
-  ~PrinterProgram() override { SetDeviceSpec(""); }
+  ~PrinterProgram() override { SetDeviceAddress(""); }
 
   void StartPrinter(const std::vector<std::string>& faults = {}) {
     socket_ = home_ + "/printer.sock";
@@ -53,7 +53,7 @@ class PrinterProgram : public HostFixture {
     ASSERT_TRUE(printer_.WaitForLine("velmora-vprinter: listening on", kStartLimit))
         << "no ready line; stderr:\n" << printer_.Stderr();
   }
-  std::string Spec() const { return "sim:unix:" + socket_; }
+  std::string Address() const { return "sim:unix:" + socket_; }
 
   // Stops the printer program; it writes its summary and ends with 0.
   void StopPrinter() {
@@ -64,7 +64,7 @@ class PrinterProgram : public HostFixture {
 
   // Runs velmoractl with `args` after its --device option; returns its exit status.
   int RunCtl(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {VELMORA_CTL_PROGRAM, "--device", Spec()};
+    std::vector<std::string> argv = {VELMORA_CTL_PROGRAM, "--device", Address()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string error;
     if (!ctl_.Start(argv, {"VELMORA_HOME=" + home_, "LC_ALL=C"}, &error)) {
@@ -88,7 +88,7 @@ class PrinterProgram : public HostFixture {
 TEST_F(PrinterProgram, AJobThroughTheSocketIsReportedAndDrawn) {
   StartPrinter();
   if (HasFatalFailure()) return;
-  SetDeviceSpec(Spec());
+  SetDeviceAddress(Address());
   const std::string path = MakeFile(RipKind::PhotoPrint);
   ASSERT_EQ(PrintFile(path, RipKind::PhotoPrint), 0u);
   EXPECT_EQ(job().errorCode.load(), 0) << JobLog();
@@ -118,7 +118,7 @@ TEST_F(PrinterProgram, AJobThroughTheSocketIsReportedAndDrawn) {
   config.outputDir = home_ + "/inprocess";
   vprinter::VirtualPrinter local(config);
   InProcessBackend backend(local);
-  SetDeviceSpec("");
+  SetDeviceAddress("");
   ScopedUsbBackend installed(backend);
   ASSERT_EQ(PrintFile(path, RipKind::PhotoPrint), 0u);
   ASSERT_EQ(job().errorCode.load(), 0);

@@ -141,7 +141,7 @@ TEST_F(OpenPrinterDeviceTest, IdTextsFillingTheWholeFieldAreReadWithinIt) {
 
 TEST(DeviceSpecTest, NamesTheBackends) {
   struct Case {
-    const char* spec;
+    const char* address;
     bool valid;
   } cases[] = {
       {"", true},
@@ -166,27 +166,27 @@ TEST(DeviceSpecTest, NamesTheBackends) {
   };
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_EQ(ValidDeviceSpec(c.spec, &why), c.valid) << c.spec;
-    EXPECT_EQ(MakeUsbBackend(c.spec) != nullptr, c.valid) << c.spec;
+    EXPECT_EQ(ValidDeviceAddress(c.address, &why), c.valid) << c.address;
+    EXPECT_EQ(MakeUsbBackend(c.address) != nullptr, c.valid) << c.address;
     if (!c.valid) {
-      EXPECT_FALSE(why.empty()) << c.spec;
+      EXPECT_FALSE(why.empty()) << c.address;
     }
   }
-  EXPECT_FALSE(ValidDeviceSpec("sim:unix:/" + std::string(200, 'a')));
+  EXPECT_FALSE(ValidDeviceAddress("sim:unix:/" + std::string(200, 'a')));
 }
 
 TEST(DeviceSpecTest, ComesFromTheOptionThenTheEnvironmentThenUsb) {
   const char* old = std::getenv("VELMORA_DEVICE");
   std::string saved = old != nullptr ? old : "";
-  SetDeviceSpec("");
+  SetDeviceAddress("");
   unsetenv("VELMORA_DEVICE");
-  EXPECT_EQ(DeviceSpec(), "usb");
+  EXPECT_EQ(DeviceAddress(), "usb");
   setenv("VELMORA_DEVICE", "sim:unix:/tmp/a", 1);
-  EXPECT_EQ(DeviceSpec(), "sim:unix:/tmp/a");
-  SetDeviceSpec("sim:tcp:127.0.0.1:7000");
-  EXPECT_EQ(DeviceSpec(), "sim:tcp:127.0.0.1:7000");
-  SetDeviceSpec("");
-  EXPECT_EQ(DeviceSpec(), "sim:unix:/tmp/a");
+  EXPECT_EQ(DeviceAddress(), "sim:unix:/tmp/a");
+  SetDeviceAddress("sim:tcp:127.0.0.1:7000");
+  EXPECT_EQ(DeviceAddress(), "sim:tcp:127.0.0.1:7000");
+  SetDeviceAddress("");
+  EXPECT_EQ(DeviceAddress(), "sim:unix:/tmp/a");
   if (old != nullptr) {
     setenv("VELMORA_DEVICE", saved.c_str(), 1);
   } else {
@@ -196,10 +196,10 @@ TEST(DeviceSpecTest, ComesFromTheOptionThenTheEnvironmentThenUsb) {
 
 TEST_F(TransportTest, BadDeviceSpecFailsTheOpenWithItsReason) {
   SetUsbIds(*job_);
-  SetDeviceSpec("sim:tcp:10.1.1.1:80");
+  SetDeviceAddress("sim:tcp:10.1.1.1:80");
   EXPECT_EQ(ActiveUsbBackend(), nullptr);
   EXPECT_FALSE(OpenPrinterDevice(*job_));
-  SetDeviceSpec("");
+  SetDeviceAddress("");
   EXPECT_EQ(LogCount("USB设备未连接\n"), 1);
   EXPECT_NE(LogText().find("sim:tcp:10.1.1.1:80"), std::string::npos);
 }

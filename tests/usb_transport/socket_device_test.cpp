@@ -66,7 +66,7 @@ class SimServer {
       EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
       socklen_t length = sizeof in;
       ::getsockname(listen_, reinterpret_cast<sockaddr*>(&in), &length);
-      spec_ = "sim:tcp:127.0.0.1:" + std::to_string(ntohs(in.sin_port));
+      address_ = "sim:tcp:127.0.0.1:" + std::to_string(ntohs(in.sin_port));
     } else {
       char folder[] = "/tmp/velmora_sim_XXXXXX";
       EXPECT_NE(mkdtemp(folder), nullptr);
@@ -77,7 +77,7 @@ class SimServer {
       un.sun_family = AF_UNIX;
       std::strncpy(un.sun_path, path_.c_str(), sizeof un.sun_path - 1);
       EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&un), sizeof un), 0);
-      spec_ = "sim:unix:" + path_;
+      address_ = "sim:unix:" + path_;
     }
     EXPECT_EQ(::listen(listen_, 4), 0);
     thread_ = std::thread([this] { Serve(); });
@@ -101,8 +101,8 @@ class SimServer {
     ::close(listen_);
   }
 
-  const std::string& Spec() const { return spec_; }
-  SocketBackend Backend(unsigned timeoutMs = 2000) const { return SocketBackend(*ParseSimAddress(spec_), timeoutMs); }
+  const std::string& Address() const { return address_; }
+  SocketBackend Backend(unsigned timeoutMs = 2000) const { return SocketBackend(*ParseSimAddress(address_), timeoutMs); }
 
   void Script(Reply reply) {
     std::lock_guard lock(mutex_);
@@ -194,7 +194,7 @@ class SimServer {
 
   bool tcp_;
   int listen_ = -1;
-  std::string folder_, path_, spec_;
+  std::string folder_, path_, address_;
   std::thread thread_;
   std::mutex mutex_;
   std::deque<Reply> replies_;
@@ -346,14 +346,14 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
 }
 
 TEST_P(SocketDeviceTest, DeviceSpecSelectsTheSimulator) {
-  SetDeviceSpec(server_.Spec());
+  SetDeviceAddress(server_.Address());
   PrintJob job{};
   SetUsbIds(job);
   const bool opened = OpenPrinterDevice(job);
   const std::vector<uint8_t> packet = Pattern(32, 3);
   const bool sent = opened && SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0);
   ClosePrinterDevice(job);
-  SetDeviceSpec("");
+  SetDeviceAddress("");
   EXPECT_TRUE(opened);
   EXPECT_TRUE(sent);
   EXPECT_EQ(server_.Requests().size(), 1u);
