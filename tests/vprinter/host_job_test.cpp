@@ -359,8 +359,11 @@ TEST_F(HostJob, PauseContinueAndCancelFromThePc) {
   NoteJobState(*job_, 1, 0, 0);
   EXPECT_TRUE(waitState(kStatePaused));
   // Continue once the host has taken in the printer's "paused" (the last word on the pause wins).
-  waitFor([&] { return job_->printerPause.load() != 0; });
+  // printerPause is stored before the host's note of it writes pauseRequest, so seeing the flag is
+  // not enough: the state query the host sends to a paused printer shows the note is complete.
+  waitFor([&] { return HostLogCount("Tx Cmm 10-") != 0; });
   ASSERT_EQ(job_->printerPause.load(), 1);
+  ASSERT_GT(HostLogCount("Tx Cmm 10-"), 0u);
   NoteJobState(*job_, 0, 0, 0);
   EXPECT_TRUE(waitState(kStateRunning));
   NoteJobState(*job_, 0, 1, 0);
