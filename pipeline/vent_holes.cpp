@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/le_bytes.h"
 #include "link/log.h"
 #include "pipeline/rip_readers.h"
 #include "platform/paths.h"
@@ -46,13 +47,6 @@ void BuildSlots(VentHoleSlot* slots, int32_t a, int32_t sl, int32_t el, int32_t 
   slots[3] = {ToGrid(a + sw, fy), ToGrid(a + ew, fy), ToGrid(a + sl, fx), ToGrid(a + el, fx)};
 }
 
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

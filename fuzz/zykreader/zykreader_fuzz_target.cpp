@@ -1,4 +1,7 @@
-#include "zykreader_fuzz_target.h"
+// The zykreader fuzz target: reads each input as a Zyk file twice, once in large reads and once
+// in small pieces, fetches every plane of every line (up to a bound) and aborts when a line
+// fetched in both readings differs.
+#include "support/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,7 +97,7 @@ Reading Read(const uint8_t* data, size_t size, size_t chunk) {
 
 }  // namespace
 
-int RunZykreaderInput(const uint8_t* data, size_t size) {
+int RunFuzzInput(const uint8_t* data, size_t size) {
   const Reading whole = Read(data, size, 128 * 1024);
   const Reading pieces = Read(data, size, 1 + size % 7);
   if (size % 8 == 0) Uninit();
