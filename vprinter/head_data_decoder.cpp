@@ -163,17 +163,6 @@ const DecodedPage::Cell* DecodedPage::CellAt(int plane, int64_t line, int64_t pi
                                             static_cast<size_t>(pixel)];
 }
 
-DecodedPage::Cell* DecodedPage::MutableCell(int plane, int64_t line, int64_t pixel) {
-  if (plane < 0 || plane >= kDecodedPlanes || pixel < 0 || pixel >= width_) return nullptr;
-  const int64_t index = line - firstLine_;
-  if (index < 0 || index >= kMaxLines) return nullptr;
-  while (static_cast<int64_t>(rows_.size()) <= index) {
-    rows_.push_back(std::make_unique<Cell[]>(static_cast<size_t>(kDecodedPlanes) * width_));
-  }
-  return &rows_[static_cast<size_t>(index)][static_cast<size_t>(plane) * width_ +
-                                            static_cast<size_t>(pixel)];
-}
-
 uint8_t DecodedPage::Value(int plane, int64_t line, int64_t pixel) const {
   const Cell* c = CellAt(plane, line, pixel);
   return c ? CellValue(c->small, c->large) : 0;
@@ -215,6 +204,62 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
   page_.width_ = geometry.rowStride * 4;
   ratioLines_ = geometry.stepLines;
   ratioSteps_ = geometry.stepMotorSteps;
+
+  // Plane and line of every field of a column follow from the geometry alone; only the column
+  // offset of the pixel and the paper advance change from swath to swath.
+  const bool dbl = geometry_.DoubleHead();
+  const int64_t lineShift[2] = {dbl ? geometry_.layerDelayLines : 0,
+                                dbl ? static_cast<int64_t>(geometry_.headBVerticalOffset) : 0};
+  const auto& spots = SpotTable();
+  targets_.resize(spots.size());
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const Spot& s = spots[i];
+    FieldTarget& t = targets_[i];
+    t.plane = static_cast<int8_t>(s.headB ? 4 : PlaneOfCode(geometry_.colourSequence[0][s.row]));
+    t.headRow = static_cast<uint8_t>(s.headB * 8 + s.row);
+    t.line = static_cast<int64_t>(s.nozzle) * geometry_.passCount + lineShift[s.headB];
+  }
+}
+
+inline void HeadDataDecoder::DecodeByte(uint8_t byte, size_t b, int64_t rowBase,
+                                        const int64_t pixel[16]) {
+  const FieldTarget* fields = &targets_[b * 4];
+  for (uint32_t pair = 0; pair < 4; ++pair, byte = static_cast<uint8_t>(byte >> 2)) {
+    const uint8_t code = byte & 3;
+    if (code == 0) continue;
+    if (code == 2) {
+      ++stats_.invalidCodes;
+      continue;
+    }
+    const FieldTarget& f = fields[pair];
+    if (f.plane < 0) {
+      ++stats_.dropsWithoutInk;
+      continue;
+    }
+    const int64_t x = pixel[f.headRow];
+    const int64_t index = rowBase + f.line;
+    if (x < 0 || index < 0 || index >= DecodedPage::kMaxLines) {
+      ++stats_.dropsOutsideRow;
+      continue;
+    }
+    auto& rows = page_.rows_;
+    while (static_cast<int64_t>(rows.size()) <= index) {
+      rows.push_back(std::make_unique<DecodedPage::Cell[]>(static_cast<size_t>(kDecodedPlanes) *
+                                                           page_.width_));
+    }
+    DecodedPage::Cell* cell = &rows[static_cast<size_t>(index)]
+                                   [static_cast<size_t>(f.plane) * page_.width_ + static_cast<size_t>(x)];
+    ++stats_.drops[f.plane];
+    if (code == 3) {
+      cell->large = Saturate(cell->large);
+    } else {
+      cell->small = Saturate(cell->small);
+    }
+    if (!cell->touched) {
+      cell->touched = 1;
+      touched_.emplace_back(cell, f.plane);
+    }
+  }
 }
 
 bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, size_t dataLength) {
@@ -256,70 +301,50 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
   }
   if (page_.width_ == 0) page_.width_ = rowStride * 4;
   const int64_t rowPixels = static_cast<int64_t>(rowStride) * 4;
+  // A pixel must lie in this swath's row and on the page (whose width the first swath set).
+  const int64_t pixelLimit = std::min<int64_t>(rowPixels, page_.width_);
 
-  // Column offset and line shift of every row of both heads in this direction.
-  int64_t offset[2][8];
+  // Column offset of every row of both heads in this direction (head B rows 8..15).
+  int64_t offset[16];
   const bool dbl = geometry_.DoubleHead();
   for (int row = 0; row < 8; ++row) {
     const int64_t base = reverse ? static_cast<int64_t>(geometry_.rowOffset[0]) -
                                        geometry_.rowOffset[row] + geometry_.bidirOffset
                                  : geometry_.rowOffset[row];
-    offset[0][row] = base + (dbl ? 10 : 0);
-    offset[1][row] =
+    offset[row] = base + (dbl ? 10 : 0);
+    offset[8 + row] =
         base + (dbl ? (reverse ? geometry_.headBOffsetReverse : geometry_.headBOffsetForward) : 0);
   }
-  const int64_t lineShift[2] = {dbl ? geometry_.layerDelayLines : 0,
-                                dbl ? static_cast<int64_t>(geometry_.headBVerticalOffset) : 0};
-  int planeOfRow[2][8];
-  for (int row = 0; row < 8; ++row) {
-    planeOfRow[0][row] = PlaneOfCode(geometry_.colourSequence[0][row]);
-    planeOfRow[1][row] = 4;
-  }
 
-  const auto& spots = SpotTable();
-  const int64_t lineBase = geometry_.originLine + advanced_;
+  const int64_t rowBase = geometry_.originLine + advanced_ - page_.firstLine_;
   const size_t columns = (dataLength + kColumnBytes - 1) / kColumnBytes;
   touched_.clear();
   for (size_t column = 0; column < columns; ++column) {
+    // The page pixel of each row in this column, -1 outside the row.
+    int64_t pixel[16];
+    for (int k = 0; k < 16; ++k) {
+      const int64_t i = static_cast<int64_t>(column) - offset[k];
+      const int64_t x = reverse ? rowPixels - 1 - i : i;
+      pixel[k] = x >= 0 && x < pixelLimit ? x : -1;
+    }
     const uint8_t* col = data + column * kColumnBytes;
     const size_t bytes = std::min<size_t>(kColumnBytes, dataLength - column * kColumnBytes);
-    for (size_t b = 0; b < bytes; ++b) {
-      const uint8_t byte = col[b];
-      if (byte == 0) continue;
-      for (uint32_t pair = 0; pair < 4; ++pair) {
-        const uint8_t code = (byte >> (2 * pair)) & 3;
-        if (code == 0) continue;
-        if (code == 2) {
-          ++stats_.invalidCodes;
-          continue;
-        }
-        const Spot& s = spots[b * 4 + pair];
-        const int plane = planeOfRow[s.headB][s.row];
-        if (plane < 0) {
-          ++stats_.dropsWithoutInk;
-          continue;
-        }
-        const int64_t i = static_cast<int64_t>(column) - offset[s.headB][s.row];
-        const int64_t pixel = reverse ? rowPixels - 1 - i : i;
-        const int64_t line =
-            lineBase + static_cast<int64_t>(s.nozzle) * geometry_.passCount + lineShift[s.headB];
-        DecodedPage::Cell* cell =
-            pixel < rowPixels ? page_.MutableCell(plane, line, pixel) : nullptr;
-        if (!cell) {
-          ++stats_.dropsOutsideRow;
-          continue;
-        }
-        ++stats_.drops[plane];
-        if (code == 3) {
-          cell->large = Saturate(cell->large);
-        } else {
-          cell->small = Saturate(cell->small);
-        }
-        if (!cell->touched) {
-          cell->touched = 1;
-          touched_.emplace_back(cell, plane);
+    size_t b = 0;
+    // Most of the head data is empty: look at it 32 bytes, then 8 bytes at a time.
+    for (; b + 32 <= bytes; b += 32) {
+      uint64_t w[4];
+      std::memcpy(w, col + b, sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+      for (size_t q = 0; q < 4; ++q) {
+        if (w[q] == 0) continue;
+        for (size_t k = 0; k < 8; ++k) {
+          const size_t at = b + q * 8 + k;
+          if (col[at] != 0) DecodeByte(col[at], at, rowBase, pixel);
         }
       }
+    }
+    for (; b < bytes; ++b) {
+      if (col[b] != 0) DecodeByte(col[b], b, rowBase, pixel);
     }
   }
   for (const auto& [cell, plane] : touched_) {

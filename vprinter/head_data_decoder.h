@@ -130,7 +130,6 @@ class DecodedPage {
     uint8_t touched = 0; // inked by the swath being decoded
   };
   const Cell* CellAt(int plane, int64_t line, int64_t pixel) const;
-  Cell* MutableCell(int plane, int64_t line, int64_t pixel);
 
   static constexpr int64_t kMaxLines = int64_t{1} << 22;  // drops further down are refused
 
@@ -154,7 +153,18 @@ class HeadDataDecoder {
   int64_t AdvancedLines() const { return advanced_; }
 
  private:
+  // Where one 2-bit field of a column lands, fixed by the geometry: its plane (-1 none), the
+  // index of its head and row (head B rows 8..15), and its line below the swath's first line.
+  struct FieldTarget {
+    int64_t line;
+    int8_t plane;
+    uint8_t headRow;
+  };
+  // Puts the drops of one non-zero column byte `b` on the page.
+  void DecodeByte(uint8_t byte, size_t b, int64_t rowBase, const int64_t pixel[16]);
+
   DecoderGeometry geometry_;
+  std::vector<FieldTarget> targets_;  // 4 per column byte
   DecodedPage page_;
   DecodeStats stats_;
   int64_t advanced_ = 0;
