@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -309,6 +313,104 @@ TEST(HeadDataDecoder, FaultyDropsAreCountedNotPlaced) {
   EXPECT_EQ(decoder.Stats().dropsWithoutInk, 1u);
   EXPECT_EQ(decoder.Stats().dropsOutsideRow, 2u);
   EXPECT_EQ(CountInked(decoder.Page()), 0);
+}
+
+// Many swaths of scattered and clustered drops, both directions, a double head whose head A sits
+// above the page, a row without ink and invalid codes, against the placement rules applied to
+// each drop as it is written: every pixel's value and pass count and every counter must agree.
+TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
+  DecoderGeometry g = SmallGeometry();
+  g.headLayout = 0x30;
+  g.headBOffsetForward = 30;
+  g.headBOffsetReverse = 41;
+  g.headBVerticalOffset = 5;
+  g.layerDelayLines = -40;  // head A's first nozzles land above the page
+  g.colourSequence[0][5] = 6;  // row 5 carries no ink
+  struct Expected {
+    int small = 0, large = 0, passes = 0;
+  };
+  std::map<std::tuple<int, int64_t, int64_t>, Expected> model;
+  uint64_t drops[kDecodedPlanes] = {}, invalid = 0, withoutInk = 0, outside = 0;
+  int64_t lastLine = -1;
+
+  std::mt19937 random(12345);
+  HeadDataDecoder decoder(g);
+  int64_t advanced = 0;
+  for (int swath = 0; swath < 6; ++swath) {
+    const uint8_t direction = swath % 2;
+    const uint16_t advance = static_cast<uint16_t>(3 + swath * 7);
+    std::vector<uint8_t> data = EmptyData();
+    std::set<std::tuple<int, int, int, int>> used;
+    std::set<std::tuple<int, int64_t, int64_t>> inked;
+    auto put = [&](bool headB, int row, int nozzle, int column, uint8_t code) {
+      if (!used.insert({headB, row, nozzle, column}).second) return;
+      PutDrop(data, headB, row, nozzle, column, code);
+      if (code == 2) {
+        ++invalid;
+        return;
+      }
+      const int plane = headB ? 4 : (row == 5 ? -1 : PlaneOfRow(row));
+      if (plane < 0) {
+        ++withoutInk;
+        return;
+      }
+      int64_t offset = direction ? g.rowOffset[0] - g.rowOffset[row] + g.bidirOffset : g.rowOffset[row];
+      offset += headB ? (direction ? g.headBOffsetReverse : g.headBOffsetForward) : 10;
+      const int64_t i = column - offset;
+      const int64_t pixel = direction ? kRowPixels - 1 - i : i;
+      const int64_t line = advanced + int64_t{nozzle} * g.passCount +
+                           (headB ? g.headBVerticalOffset : g.layerDelayLines);
+      if (pixel < 0 || pixel >= kRowPixels || line < 0) {
+        ++outside;
+        return;
+      }
+      ++drops[plane];
+      Expected& e = model[{plane, line, pixel}];
+      (code == kLarge ? e.large : e.small) += 1;
+      if (inked.insert({plane, line, pixel}).second) ++e.passes;
+      lastLine = std::max(lastLine, line);
+    };
+    // Scattered drops, then a solid block that fills whole words of the column.
+    for (int n = 0; n < 3000; ++n) {
+      const uint32_t codeRoll = random() % 10;
+      put(random() % 2, static_cast<int>(random() % 8), static_cast<int>(random() % 400),
+          static_cast<int>(random() % kSwathColumns), codeRoll == 0 ? 2 : codeRoll < 5 ? kSmall : kLarge);
+    }
+    for (int row = 0; row < 8; ++row) {
+      for (int nozzle = 100; nozzle < 140; ++nozzle) {
+        put(false, row, nozzle, g.rowOffset[row] + 20, kSmall);
+      }
+    }
+    auto h = Header(direction, advance, 1000);
+    ASSERT_TRUE(decoder.AddSwath(h.data(), data.data(), data.size()));
+    advanced += advance;
+  }
+
+  const DecodedPage& page = decoder.Page();
+  const DecodeStats& stats = decoder.Stats();
+  ASSERT_EQ(page.FirstLine(), 0);
+  ASSERT_EQ(page.LineCount(), static_cast<uint32_t>(lastLine + 1));
+  uint64_t overprinted[kDecodedPlanes] = {};
+  for (const auto& [key, e] : model) overprinted[std::get<0>(key)] += e.passes >= 2;
+  for (int plane = 0; plane < kDecodedPlanes; ++plane) {
+    SCOPED_TRACE(plane);
+    EXPECT_EQ(stats.drops[plane], drops[plane]);
+    EXPECT_EQ(stats.overprintedPixels[plane], overprinted[plane]);
+    for (int64_t line = 0; line <= lastLine; ++line) {
+      for (int64_t pixel = 0; pixel < kRowPixels; ++pixel) {
+        const auto it = model.find({plane, line, pixel});
+        const Expected e = it == model.end() ? Expected{} : it->second;
+        const int value = e.large >= 2 ? 3 : e.large == 1 ? 2 : e.small ? 1 : 0;
+        ASSERT_EQ(page.Value(plane, line, pixel), value) << "line " << line << " pixel " << pixel;
+        ASSERT_EQ(page.Passes(plane, line, pixel), e.passes) << "line " << line << " pixel " << pixel;
+      }
+    }
+  }
+  EXPECT_EQ(stats.invalidCodes, invalid);
+  EXPECT_EQ(stats.dropsWithoutInk, withoutInk);
+  EXPECT_EQ(stats.dropsOutsideRow, outside);
+  EXPECT_GT(outside, 0u);
+  EXPECT_GT(overprinted[0] + overprinted[4], 0u);
 }
 
 TEST(HeadDataDecoder, HeaderFieldsThatMustBeZeroAreChecked) {
