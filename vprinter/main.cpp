@@ -1,7 +1,7 @@
 // velmora-vprinter: the virtual printer on a socket, for velmoratool's sim: device backends.
 //
 //   velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT] [--out DIR]
-//                    [--realtime] [fault options]
+//                    [--realtime] [--no-page] [fault options]
 //
 // Prints "velmora-vprinter: listening on ADDRESS" once it accepts connections; SIGINT or SIGTERM
 // end it after the job in progress (if any) has been written out as abandoned.
@@ -28,11 +28,13 @@ void Usage(FILE* out) {
   std::fprintf(
       out,
       "usage: velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT]\n"
-      "                        [--out DIR] [--realtime] [fault options]\n"
+      "                        [--out DIR] [--realtime] [--no-page] [fault options]\n"
       "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
       "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
       "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
       "  --realtime               take as long as the carriage would for every pass\n"
+      "  --no-page                do not rebuild the page (no job-NNN.png); swaths are still\n"
+      "                           checked and reported\n"
       "fault options:\n%s",
       velmora::vprinter::FaultOptionsHelp());
 }
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     if (const size_t eq = name.find('='); eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.resize(eq);
-    } else if (name != "realtime" && !FaultOptionIsFlag(name)) {
+    } else if (name != "realtime" && name != "no-page" && !FaultOptionIsFlag(name)) {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "velmora-vprinter: --%s needs a value\n", name.c_str());
         return 2;
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
       config.outputDir = value;
     } else if (name == "realtime") {
       config.realtime = true;
+    } else if (name == "no-page") {
+      config.rebuildPage = false;
     } else if (!ApplyFaultOption(name, value, config.faults, &why)) {
       std::fprintf(stderr, "velmora-vprinter: %s\n", why.c_str());
       Usage(stderr);

@@ -150,8 +150,9 @@ PrinterJob::PrinterJob(uint32_t number, const uint8_t* createPacket) {
   std::memcpy(create_.data(), createPacket, kPacketBytes);
 }
 
-void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters) {
+void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage) {
   std::memcpy(start_.data(), packet, kPacketBytes);
+  if (!rebuildPage) return;
   decoder_ = std::make_shared<HeadDataDecoder>(
       DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data()));
 }

@@ -47,9 +47,9 @@ class PrinterJob {
   const std::array<uint8_t, kPacketBytes>& CreatePacket() const { return create_; }
   const std::array<uint8_t, kPacketBytes>& StartPacket() const { return start_; }
 
-  // Records the Job start packet (already checked) and sets up the page rebuild from the create
-  // and start packets and the parameter block.
-  void Start(const uint8_t* packet, const ParameterBlock& parameters);
+  // Records the Job start packet (already checked) and, with `rebuildPage`, sets up the page
+  // rebuild from the create and start packets and the parameter block.
+  void Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage = true);
   bool Started() const { return report_.started; }
 
   // Checks a swath header and its data length; faults go to `violations`.
@@ -66,7 +66,7 @@ class PrinterJob {
                  std::vector<Violation>& violations);
 
   uint32_t PrintedLines() const { return report_.totals.printedLines; }
-  // The page rebuilt so far; nullptr before Job start.
+  // The page rebuilt so far; nullptr before Job start or when the page is not rebuilt.
   std::shared_ptr<HeadDataDecoder> Decoder() const { return decoder_; }
   // Copies the page's size and drop counts into the report.
   void SummarisePage();

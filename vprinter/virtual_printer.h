@@ -45,6 +45,9 @@ struct VirtualPrinterConfig {
   FaultPlan faults;
   uint32_t bufferRoomWords = 32u << 20;  // free room reported to buffer queries
   size_t keptPages = 8;                  // rebuilt pages of the latest closed jobs kept in memory
+  // Rebuild the page from the head data. Off, swaths are still checked, answered and reported,
+  // but no drops are decoded: no page, no PNG, and the report's page counts stay 0.
+  bool rebuildPage = true;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -89,7 +92,7 @@ class VirtualPrinter final : public UsbPeer {
   // The report of job `number` (1 = first), open or closed.
   std::optional<JobReport> Report(uint32_t number) const;
   // The page rebuilt from the swaths of closed job `number`; nullptr for an open job, a job
-  // without Job start, or one older than the kept pages. The page no longer changes.
+  // without Job start, one older than the kept pages, or when the page is not rebuilt. The page no longer changes.
   std::shared_ptr<const HeadDataDecoder> Page(uint32_t number) const;
   // Every violation seen, in and out of jobs, oldest first.
   std::vector<Violation> Violations() const;
