@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ constexpr uint32_t kColumnBytes = 1600;
 constexpr uint32_t kGroups = 100;
 constexpr uint32_t kNozzles = 400;
 constexpr size_t kHeaderBytes = 36;
+constexpr uint64_t kFieldLowBits = 0x5555555555555555ull;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -67,6 +69,20 @@ uint8_t CellValue(uint8_t small, uint8_t large) {
   if (large >= 2) return 3;
   if (large == 1) return 2;
   return small ? 1 : 0;
+}
+
+// Number of fields whose low bit is set in `bits` (only the low bits of fields may be set);
+// spelled out because a popcount instruction cannot be assumed.
+uint64_t CountFields(uint64_t bits) {
+  bits = (bits & 0x1111111111111111ull) + ((bits >> 2) & 0x1111111111111111ull);
+  bits = (bits & 0x0F0F0F0F0F0F0F0Full) + ((bits >> 4) & 0x0F0F0F0F0F0F0F0Full);
+  return (bits * 0x0101010101010101ull) >> 56;
+}
+
+// A word read from memory with its first byte in the low bits.
+uint64_t LittleEndian(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+  return v;
 }
 
 uint8_t Saturate(uint8_t v) { return v == 255 ? v : static_cast<uint8_t>(v + 1); }
@@ -219,46 +235,61 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
     t.headRow = static_cast<uint8_t>(s.headB * 8 + s.row);
     t.line = static_cast<int64_t>(s.nozzle) * geometry_.passCount + lineShift[s.headB];
   }
+  for (int h = 0; h < 2; ++h) {
+    for (int field = 0; field < 32; ++field) {
+      if (targets_[static_cast<size_t>(h * 32 + field)].plane >= 0) {
+        inkFields_[h] |= uint64_t{1} << (2 * field);
+      }
+    }
+  }
 }
 
-inline void HeadDataDecoder::DecodeByte(uint8_t byte, size_t b, int64_t rowBase,
+void HeadDataDecoder::AddLinesThrough(int64_t index) {
+  auto& rows = page_.rows_;
+  while (static_cast<int64_t>(rows.size()) <= index) {
+    rows.push_back(std::make_unique<DecodedPage::Cell[]>(static_cast<size_t>(kDecodedPlanes) *
+                                                         page_.width_));
+  }
+}
+
+inline void HeadDataDecoder::DecodeWord(uint64_t word, size_t b, uint64_t onRow, int64_t rowBase,
                                         const int64_t pixel[16]) {
-  const FieldTarget* fields = &targets_[b * 4];
-  for (uint32_t pair = 0; pair < 4; ++pair, byte = static_cast<uint8_t>(byte >> 2)) {
-    const uint8_t code = byte & 3;
-    if (code == 0) continue;
-    if (code == 2) {
-      ++stats_.invalidCodes;
-      continue;
-    }
-    const FieldTarget& f = fields[pair];
-    if (f.plane < 0) {
-      ++stats_.dropsWithoutInk;
-      continue;
-    }
-    const int64_t x = pixel[f.headRow];
+  // The low bit of every field: non-zero, and code 10.
+  const uint64_t nonZero = (word | (word >> 1)) & kFieldLowBits;
+  const uint64_t invalid = (word >> 1) & ~word & kFieldLowBits;
+  const uint64_t drops = nonZero & ~invalid;
+  const uint64_t inked = drops & inkFields_[(b / 8) % 2];
+  stats_.invalidCodes += CountFields(invalid);
+  stats_.dropsWithoutInk += CountFields(drops & ~inked);
+  stats_.dropsOutsideRow += CountFields(inked & ~onRow);
+  uint64_t place = inked & onRow;
+  if (place == 0) return;
+
+  const FieldTarget* targets = &targets_[b * 4];
+  const size_t width = page_.width_;
+  if (touched_.size() < touchedCount_ + 32) {
+    touched_.resize(std::max(touched_.size() * 2, touchedCount_ + 32));
+  }
+  while (place != 0) {
+    const int bit = std::countr_zero(place);
+    place &= place - 1;
+    const FieldTarget& f = targets[bit / 2];
     const int64_t index = rowBase + f.line;
-    if (x < 0 || index < 0 || index >= DecodedPage::kMaxLines) {
+    if (index < 0 || index >= DecodedPage::kMaxLines) {
       ++stats_.dropsOutsideRow;
       continue;
     }
-    auto& rows = page_.rows_;
-    while (static_cast<int64_t>(rows.size()) <= index) {
-      rows.push_back(std::make_unique<DecodedPage::Cell[]>(static_cast<size_t>(kDecodedPlanes) *
-                                                           page_.width_));
-    }
-    DecodedPage::Cell* cell = &rows[static_cast<size_t>(index)]
-                                   [static_cast<size_t>(f.plane) * page_.width_ + static_cast<size_t>(x)];
+    if (index >= static_cast<int64_t>(page_.rows_.size())) AddLinesThrough(index);
+    DecodedPage::Cell* cell = page_.rows_[static_cast<size_t>(index)].get() +
+                              static_cast<size_t>(f.plane) * width +
+                              static_cast<size_t>(pixel[f.headRow]);
     ++stats_.drops[f.plane];
-    if (code == 3) {
-      cell->large = Saturate(cell->large);
-    } else {
-      cell->small = Saturate(cell->small);
-    }
-    if (!cell->touched) {
-      cell->touched = 1;
-      touched_.emplace_back(cell, f.plane);
-    }
+    const uint8_t large = static_cast<uint8_t>(word >> (bit + 1)) & 1;  // 01 small, 11 large
+    cell->large = static_cast<uint8_t>(cell->large + (large & (cell->large != 255)));
+    cell->small = static_cast<uint8_t>(cell->small + ((large ^ 1) & (cell->small != 255)));
+    touched_[touchedCount_] = {cell, f.plane};
+    touchedCount_ += cell->touched ^ 1;
+    cell->touched = 1;
   }
 }
 
@@ -318,7 +349,7 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
 
   const int64_t rowBase = geometry_.originLine + advanced_ - page_.firstLine_;
   const size_t columns = (dataLength + kColumnBytes - 1) / kColumnBytes;
-  touched_.clear();
+  touchedCount_ = 0;
   for (size_t column = 0; column < columns; ++column) {
     // The page pixel of each row in this column, -1 outside the row.
     int64_t pixel[16];
@@ -326,6 +357,14 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
       const int64_t i = static_cast<int64_t>(column) - offset[k];
       const int64_t x = reverse ? rowPixels - 1 - i : i;
       pixel[k] = x >= 0 && x < pixelLimit ? x : -1;
+    }
+    uint64_t onRow[2] = {};
+    for (int h = 0; h < 2; ++h) {
+      for (int field = 0; field < 32; ++field) {
+        if (pixel[targets_[static_cast<size_t>(h * 32 + field)].headRow] >= 0) {
+          onRow[h] |= uint64_t{1} << (2 * field);
+        }
+      }
     }
     const uint8_t* col = data + column * kColumnBytes;
     const size_t bytes = std::min<size_t>(kColumnBytes, dataLength - column * kColumnBytes);
@@ -336,18 +375,17 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
       std::memcpy(w, col + b, sizeof w);
       if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
       for (size_t q = 0; q < 4; ++q) {
-        if (w[q] == 0) continue;
-        for (size_t k = 0; k < 8; ++k) {
-          const size_t at = b + q * 8 + k;
-          if (col[at] != 0) DecodeByte(col[at], at, rowBase, pixel);
-        }
+        if (w[q] != 0) DecodeWord(LittleEndian(w[q]), b + q * 8, onRow[q % 2], rowBase, pixel);
       }
     }
-    for (; b < bytes; ++b) {
-      if (col[b] != 0) DecodeByte(col[b], b, rowBase, pixel);
+    for (; b < bytes; b += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, col + b, std::min<size_t>(8, bytes - b));
+      if (w != 0) DecodeWord(LittleEndian(w), b, onRow[(b / 8) % 2], rowBase, pixel);
     }
   }
-  for (const auto& [cell, plane] : touched_) {
+  for (size_t i = 0; i < touchedCount_; ++i) {
+    const auto [cell, plane] = touched_[i];
     cell->touched = 0;
     cell->passes = Saturate(cell->passes);
     if (cell->passes == 2) ++stats_.overprintedPixels[plane];

@@ -160,8 +160,10 @@ class HeadDataDecoder {
     int8_t plane;
     uint8_t headRow;
   };
-  // Puts the drops of one non-zero column byte `b` on the page.
-  void DecodeByte(uint8_t byte, size_t b, int64_t rowBase, const int64_t pixel[16]);
+  // Puts the drops of the 8 column bytes from byte `b`, read little-endian into `word`, on the
+  // page. `onRow` has the low bit of every field whose row reaches the page in this column.
+  void DecodeWord(uint64_t word, size_t b, uint64_t onRow, int64_t rowBase, const int64_t pixel[16]);
+  void AddLinesThrough(int64_t index);
 
   DecoderGeometry geometry_;
   std::vector<FieldTarget> targets_;  // 4 per column byte
@@ -170,7 +172,14 @@ class HeadDataDecoder {
   int64_t advanced_ = 0;
   uint32_t ratioLines_ = 0;
   uint32_t ratioSteps_ = 0;
-  std::vector<std::pair<DecodedPage::Cell*, int>> touched_;  // cells inked by this swath
+  // Cells inked by this swath: the first touchedCount_ entries (kept at least 32 longer, so a
+  // word's fields can be noted without a check each).
+  std::vector<std::pair<DecodedPage::Cell*, int>> touched_;
+  size_t touchedCount_ = 0;
+  // The 8-byte words of a column alternate between head A (even) and head B (odd) and repeat
+  // the same rows in every 16-byte group: the low bit of each field of such a word whose row
+  // carries ink.
+  uint64_t inkFields_[2] = {};
 };
 
 // Writes the page as an 8-bit RGB PNG: on the left the four colour planes on white paper, on the

@@ -1,16 +1,17 @@
 // Throughput of swath streaming: swaths sent by the transmit thread's own exchange (buffer query,
 // the 64-byte swath packet, the head data in long frames, the reply) through the framed USB
 // transport and the in-process backend into the virtual printer, which takes the frames apart,
-// checks them, answers and rebuilds the page. No pacing: the printer answers at once.
+// checks them, answers and (with "page:1") rebuilds the page. No pacing: the printer answers at
+// once.
 //
 // Reports the head data moved as bytes_per_second and as a decimal "MB" rate counter. A run that
 // the printer finds a protocol violation in, or whose exchange fails, is reported as an error.
 //
-// The page rebuild of the printer costs more than the link itself, so each case runs twice: with
-// swaths of the job's own length, which the printer puts on its page, and with swaths one 320-byte
-// unit shorter, which are just as valid on the link but fit no row width, so the printer checks,
-// counts and answers them without placing their drops ("page:0"): the cost of framing and protocol
-// on both sides.
+// Each content runs twice: with the printer's page rebuild (every drop decoded onto the page, as
+// a test run does) and with it switched off ("page:0"), which leaves the cost of framing and
+// protocol on both sides. Content 0: drop codes 01 and 11 on 5 % of the nozzle positions at
+// random; content 1: a dithered image, a density ramp across the swath under an ordered dither
+// with large drops in the dark part, so the data has the runs of empty and inked bytes of a print.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -42,8 +43,15 @@ constexpr uint32_t kSwathsPerJob = 8;
 // One host with its open device and a started job on one virtual printer.
 class StreamingSession {
  public:
-  StreamingSession(uint32_t widthPixels, uint32_t inkPercent, bool onPage)
-      : backend_(printer_), installed_(backend_) {
+  StreamingSession(uint32_t widthPixels, int content, bool rebuildPage)
+      : printer_([rebuildPage] {
+          vprinter::VirtualPrinterConfig config;
+          config.keptPages = 1;
+          config.rebuildPage = rebuildPage;
+          return config;
+        }()),
+        backend_(printer_),
+        installed_(backend_) {
     job_ = std::make_unique<PrintJob>();
     ClearJob(*job_);
     job_->xResolution = kXResolution;
@@ -66,16 +74,12 @@ class StreamingSession {
       error_ = "Job create allocated no swath buffers";
       return;
     }
-    // Head data of the job's swath size: drop codes 01 and 11 on `inkPercent` of the nozzle
-    // positions, none elsewhere.
     dataLength_ = (job_->swathSpan + 2 * job_->rowStride + 128) * 3200u;
-    if (!onPage) dataLength_ -= 320;
     data_.assign(dataLength_, 0);
-    std::mt19937 random(7);
-    for (uint8_t& byte : data_) {
-      for (int shift = 0; shift < 8; shift += 2) {
-        if (random() % 100 < inkPercent) byte |= static_cast<uint8_t>((random() % 2 ? 3 : 1) << shift);
-      }
+    if (content == 0) {
+      RandomInk(5);
+    } else {
+      DitheredImage();
     }
     LoadSlot();
   }
@@ -142,6 +146,36 @@ class StreamingSession {
   }
   bool EndJob() { return Exchange(kCmdJobEnd); }
 
+  // Drop codes 01 and 11 on `percent` of the nozzle positions, none elsewhere.
+  void RandomInk(uint32_t percent) {
+    std::mt19937 random(7);
+    for (uint8_t& byte : data_) {
+      for (int shift = 0; shift < 8; shift += 2) {
+        if (random() % 100 < percent) byte |= static_cast<uint8_t>((random() % 2 ? 3 : 1) << shift);
+      }
+    }
+  }
+
+  // A density ramp from none on the left to 60 % on the right, 4 x 4 ordered dither over
+  // column and nozzle group; above 30 % the drops are large. The margins stay empty.
+  void DitheredImage() {
+    static const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const size_t columns = dataLength_ / 1600;
+    const size_t margin = columns / 8;
+    for (size_t column = margin; column + margin < columns; ++column) {
+      const uint32_t density = static_cast<uint32_t>((column - margin) * 60 / (columns - 2 * margin));
+      const uint8_t code = density > 30 ? 3 : 1;
+      uint8_t* col = &data_[column * 1600];
+      for (size_t b = 0; b < 1600; ++b) {
+        const size_t group = b / 16;
+        for (int shift = 0; shift < 8; shift += 2) {
+          const uint32_t threshold = kBayer[column % 4][(group + b % 4 + static_cast<size_t>(shift)) % 4] * 100 / 16;
+          if (threshold < density) col[b] |= static_cast<uint8_t>(code << shift);
+        }
+      }
+    }
+  }
+
   // The head data goes into the swath buffer of the first slot, as the builder copies it there.
   void LoadSlot() {
     const uint32_t room = job_->swathBufferSize;
@@ -170,11 +204,7 @@ class StreamingSession {
     job_->reverse = job_->reverse ? 0 : 1;
   }
 
-  vprinter::VirtualPrinter printer_{[] {
-    vprinter::VirtualPrinterConfig config;
-    config.keptPages = 1;
-    return config;
-  }()};
+  vprinter::VirtualPrinter printer_;
   InProcessBackend backend_;
   ScopedUsbBackend installed_;
   std::unique_ptr<PrintJob> job_;
@@ -184,11 +214,12 @@ class StreamingSession {
   std::string error_;
 };
 
-// Arguments: image width in pixels, percent of nozzle positions that fire, 1 = the printer puts
-// the swaths on its page.
+// Arguments: image width in pixels, content (0 = 5 % random ink, 1 = dithered image), 1 = the
+// printer rebuilds the page.
 void BM_StreamSwaths(benchmark::State& state) {
-  StreamingSession session(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)),
+  StreamingSession session(static_cast<uint32_t>(state.range(0)), static_cast<int>(state.range(1)),
                            state.range(2) != 0);
+  state.SetLabel(state.range(1) == 0 ? "5% ink" : "dithered image");
   if (!session.Error().empty()) {
     state.SkipWithError(session.Error().c_str());
     return;
@@ -212,13 +243,13 @@ void BM_StreamSwaths(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StreamSwaths)
-    ->ArgNames({"width", "ink%", "page"})
+    ->ArgNames({"width", "content", "page"})
     ->Args({48, 0, 1})
-    ->Args({48, 5, 1})
-    ->Args({1024, 5, 1})
+    ->Args({1024, 0, 1})
+    ->Args({1024, 1, 1})
     ->Args({48, 0, 0})
-    ->Args({1024, 5, 0})
-    ->Args({1024, 30, 0})
+    ->Args({1024, 0, 0})
+    ->Args({1024, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
