@@ -3,8 +3,6 @@
 // test cost nothing, and a user interface that answers every message box at once.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/temp_home.h"
 #include "ui/ui_services.h"
 
 namespace velmora::fuzzing {
@@ -37,29 +36,23 @@ class QuietUi final : public ui::UiServices {
 
 class FuzzEnvironment {
  public:
-  FuzzEnvironment() : clock_(20) {
-    std::string templ = (std::filesystem::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    home_ = templ;
-    setenv("VELMORA_HOME", home_.c_str(), 1);
+  FuzzEnvironment() : home_("velmora-fuzz"), clock_(20) {
     platform::SetClock(&clock_);
     ui::SetUi(&ui_);
   }
   ~FuzzEnvironment() {
     ui::SetUi(nullptr);
     platform::SetClock(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
   FuzzEnvironment(const FuzzEnvironment&) = delete;
   FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
 
-  const std::string& Home() const { return home_; }
+  const std::string& Home() const { return home_.Path(); }
   QuietUi& Ui() { return ui_; }
 
   // Writes `size` bytes as the file `name` in the home folder and returns its path.
   std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_t size) const {
-    const std::string path = home_ + "/" + name;
+    const std::string path = home_.Path() + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) throw std::runtime_error("cannot write " + path);
     if (size > 0 && std::fwrite(data, 1, size, f) != size) throw std::runtime_error("short write " + path);
@@ -70,11 +63,11 @@ class FuzzEnvironment {
   // Removes the job logs an input left behind, so that the log folder does not grow.
   void ClearLogs() const {
     std::error_code ec;
-    std::filesystem::remove_all(home_ + "/state/Q7Debug", ec);
+    std::filesystem::remove_all(home_.Path() + "/state/Q7Debug", ec);
   }
 
  private:
-  std::string home_;
+  testing::TempHome home_;
   platform::VirtualClock clock_;
   QuietUi ui_;
 };

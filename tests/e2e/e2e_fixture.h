@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/job_options.h"
 #include "e2e/source_image.h"
@@ -19,47 +16,12 @@
 #include "pipeline/job_link.h"
 #include "pipeline/print_job.h"
 #include "platform/clock.h"
+#include "support/file_text.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
 #include "ui/scripted_ui.h"
 
 namespace velmora::e2e {
-
-// Sets an environment variable for the lifetime of a scope and restores the old value.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
-
-inline std::string MakeTempDir(const char* stem) {
-  std::string templ = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Installs a job link for the lifetime of a scope.
 class ScopedJobLink {
@@ -79,15 +41,10 @@ constexpr uint32_t kTallChartHeight = 800;  // four swaths
 class HostFixture : public ::testing::Test {
  protected:
   HostFixture()
-      : home_(MakeTempDir("velmora-e2e")),
-        homeEnv_("VELMORA_HOME", home_.c_str()),
+      : home_("velmora-e2e"),
         lcAll_("LC_ALL", "C"),
         scopedClock_(clock_),
         scopedLink_(link_) {}
-  ~HostFixture() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
 
   // The process-wide job record, as the front ends use it.
   PrintJob& job() { return CurrentJob(); }
@@ -95,7 +52,7 @@ class HostFixture : public ::testing::Test {
   // Writes the chart as a print file of `kind`; its planes go to planes_.
   std::string MakeFile(RipKind kind, uint16_t xResolution = 360, uint16_t yResolution = 600,
                        uint32_t height = kChartHeight, bool whiteFromAlpha = false) {
-    const std::string path = home_ + "/" + RipName(kind) + ".prn";
+    const std::string path = home_.Path() + "/" + RipName(kind) + ".prn";
     std::string error;
     EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, height), kind, xResolution, yResolution, whiteFromAlpha, path,
                              planes_, &error))
@@ -118,7 +75,7 @@ class HostFixture : public ::testing::Test {
   }
 
   // The log of the job that ran last ("" when none was opened).
-  std::string JobLog() { return job().logPath[0] != '\0' ? ReadText(job().logPath) : std::string(); }
+  std::string JobLog() { return job().logPath[0] != '\0' ? testing::FileText(job().logPath) : std::string(); }
   bool LogHas(const std::string& text) { return JobLog().find(text) != std::string::npos; }
 
   // The texts of the message boxes shown so far.
@@ -130,9 +87,8 @@ class HostFixture : public ::testing::Test {
 
   PageLayout Layout() { return LayoutOfJob(job(), lastKind_, planes_.height); }
 
-  std::string home_;
-  ScopedEnv homeEnv_;
-  ScopedEnv lcAll_;
+  testing::TempHome home_;
+  testing::ScopedEnv lcAll_;
   platform::VirtualClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;

@@ -44,8 +44,8 @@ class PrinterProgram : public HostFixture {
   ~PrinterProgram() override { SetDeviceAddress(""); }
 
   void StartPrinter(const std::vector<std::string>& faults = {}) {
-    socket_ = home_ + "/printer.sock";
-    out_ = home_ + "/out";
+    socket_ = home_.Path() + "/printer.sock";
+    out_ = home_.Path() + "/out";
     std::vector<std::string> argv = {VELMORA_VPRINTER_PROGRAM, "--listen", "unix:" + socket_, "--out", out_};
     argv.insert(argv.end(), faults.begin(), faults.end());
     std::string error;
@@ -67,7 +67,7 @@ class PrinterProgram : public HostFixture {
     std::vector<std::string> argv = {VELMORA_CTL_PROGRAM, "--device", Address()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string error;
-    if (!ctl_.Start(argv, {"VELMORA_HOME=" + home_, "LC_ALL=C"}, &error)) {
+    if (!ctl_.Start(argv, {"VELMORA_HOME=" + home_.Path(), "LC_ALL=C"}, &error)) {
       ADD_FAILURE() << error;
       return -1;
     }
@@ -99,7 +99,7 @@ TEST_F(PrinterProgram, AJobThroughTheSocketIsReportedAndDrawn) {
   EXPECT_NE(printer_.Stdout().find("stopped; 1 job(s), 0 protocol violation(s)"), std::string::npos)
       << printer_.Stdout();
 
-  const std::string json = ReadText(out_ + "/job-001.json");
+  const std::string json = testing::FileText(out_ + "/job-001.json");
   ASSERT_FALSE(json.empty()) << "no report written";
   EXPECT_NE(json.find("\"outcome\": \"ended\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"violations\": []"), std::string::npos) << json;
@@ -115,7 +115,7 @@ TEST_F(PrinterProgram, AJobThroughTheSocketIsReportedAndDrawn) {
   std::string error;
   ASSERT_TRUE(rasterize::LoadPng(out_ + "/job-001.png", &drawn, &error)) << error;
   vprinter::VirtualPrinterConfig config;
-  config.outputDir = home_ + "/inprocess";
+  config.outputDir = home_.Path() + "/inprocess";
   vprinter::VirtualPrinter local(config);
   InProcessBackend backend(local);
   SetDeviceAddress("");
@@ -139,7 +139,7 @@ TEST_F(PrinterProgram, VelmoractlPrintsAFile) {
   EXPECT_EQ(RunCtl({"print", path, "--rip", "wasatch"}), 0) << ctl_.Stderr();
   EXPECT_NE(ctl_.Stderr().find("Job done."), std::string::npos) << ctl_.Stderr();
   StopPrinter();
-  const std::string json = ReadText(out_ + "/job-001.json");
+  const std::string json = testing::FileText(out_ + "/job-001.json");
   EXPECT_NE(json.find("\"outcome\": \"ended\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"violations\": []"), std::string::npos) << json;
   EXPECT_EQ(NumbersOf(json, "xResolution"), std::vector<uint64_t>{300});
@@ -155,7 +155,7 @@ TEST_F(PrinterProgram, VelmoractlReportsAJobThePrinterDropped) {
   EXPECT_NE(ctl_.Stderr().find("[Tip] Printer user cancel job\n"), std::string::npos) << ctl_.Stderr();
   EXPECT_NE(ctl_.Stderr().find("the job failed: Printer user cancel job"), std::string::npos) << ctl_.Stderr();
   StopPrinter();
-  EXPECT_NE(ReadText(out_ + "/job-001.json").find("\"outcome\": \"dropped\""), std::string::npos);
+  EXPECT_NE(testing::FileText(out_ + "/job-001.json").find("\"outcome\": \"dropped\""), std::string::npos);
 }
 
 TEST_F(PrinterProgram, VelmoractlWithoutAPrinter) {

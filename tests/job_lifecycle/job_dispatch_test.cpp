@@ -97,7 +97,7 @@ TEST_F(JobDispatch, ARasterFileOfAnotherDepthFailsTheJobWithError32) {
     put(20, 100, 4);
     head[28] = 5;
     put(32, c.bits, 4);
-    const std::string path = home_ + "/depth.prn";
+    const std::string path = home_.Path() + "/depth.prn";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head), sizeof head);
     std::snprintf(job().filePath, sizeof job().filePath, "%s", path.c_str());
     job().ripKind = c.ripKind;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/temp_home.h"
 
 namespace velmora {
 namespace {
@@ -32,35 +33,21 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 class LocalSettingsTest : public ::testing::Test {
  protected:
-  LocalSettingsTest() {
-    std::string templ = (std::filesystem::temp_directory_path() / "velmora-ls-XXXXXX").string();
-    home_ = mkdtemp(templ.data());
-    const char* old = std::getenv("VELMORA_HOME");
-    if (old) oldHome_ = old;
-    hadHome_ = old != nullptr;
-    setenv("VELMORA_HOME", home_.c_str(), 1);
-    file_ = home_ + "/config/Dravo.dat";
+  LocalSettingsTest() : home_("velmora-ls") {
+    file_ = home_.Path() + "/config/Dravo.dat";
     block_.raw[185] = 0x5C;  // the printer's bidirectional fine byte
-  }
-  ~LocalSettingsTest() override {
-    if (hadHome_) {
-      setenv("VELMORA_HOME", oldHome_.c_str(), 1);
-    } else {
-      unsetenv("VELMORA_HOME");
-    }
-    std::filesystem::remove_all(home_);
   }
 
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(home_ + "/config")) {
+    for (const auto& e : std::filesystem::directory_iterator(home_.Path() + "/config")) {
       names.push_back(e.path().filename().string());
     }
     return names;
   }
 
-  std::string home_, oldHome_, file_;
-  bool hadHome_ = false;
+  testing::TempHome home_;
+  std::string file_;
   PrinterParameters block_{};
 };
 
@@ -196,7 +183,7 @@ TEST_F(LocalSettingsTest, ShortFileKeepsTheBlockValueForSlotsItDoesNotReach) {
 }
 
 TEST_F(LocalSettingsTest, UnwritableFolderReportsFailure) {
-  const std::string blocker = home_ + "/blocker";
+  const std::string blocker = home_.Path() + "/blocker";
   WriteBytes(blocker, {1});
   setenv("VELMORA_HOME", blocker.c_str(), 1);
   EXPECT_FALSE(StoreLocalSettings(DefaultLocalSettings()));

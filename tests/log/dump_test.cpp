@@ -75,7 +75,7 @@ class DumpTest : public LogFixture {
     clock_.Advance(tick);
     EXPECT_EQ(OpenJobLog(*job_), 0);
     DumpPrinterInfo(*job_, data.data(), data.size());
-    std::string text = ReadFile(job_->logPath);
+    std::string text = FileText(job_->logPath);
     const std::string version = "V103(10) \r\n";
     EXPECT_EQ(text.rfind(version, 0), 0u);
     return text.substr(version.size());
@@ -143,7 +143,7 @@ TEST_F(DumpTest, DumpFollowsTheLinesAlreadyLogged) {
   const uint8_t block[16] = {0x10, 0x20};
   DumpPrinterInfo(*job_, block, sizeof block);
   Log(*job_, "after");
-  const std::string text = ReadFile(job_->logPath);
+  const std::string text = FileText(job_->logPath);
   const size_t at = text.find("@Printer info@");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(text.substr(0, at), "V103(10) \r\nbefore\n");

@@ -24,7 +24,7 @@ TEST_F(Errors, StoresTheCodeLogsItAndShowsATipBox) {
   EXPECT_EQ(boxes[0].buttons, ui::Buttons::Ok);
   EXPECT_EQ(boxes[0].icon, ui::Icon::None);
   EXPECT_EQ(boxes[0].owner, nullptr);
-  EXPECT_EQ(ReadFile(job_->logPath), "V103(10) \r\nError: Pc user cancel job\n");
+  EXPECT_EQ(FileText(job_->logPath), "V103(10) \r\nError: Pc user cancel job\n");
 }
 
 TEST_F(Errors, CantLinkIsNeverReplacedButLaterBoxesStillShow) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +25,7 @@ TEST_F(LogFile, JobsOfOneMinuteGetNumberedNames) {
     ASSERT_EQ(OpenJobLog(*job_), 0);
     EXPECT_EQ(std::string(job_->logPath), name);
     EXPECT_EQ(job_->logEnabled.load(), 1);
-    EXPECT_EQ(ReadFile(name), kVersionLine);
+    EXPECT_EQ(FileText(name), kVersionLine);
     clock_.Advance(10'000);  // still 09:05
   }
 }
@@ -42,8 +45,8 @@ TEST_F(LogFile, LinesAreAppendedToTheNewestLog) {
   ASSERT_EQ(OpenJobLog(*job_), 0);
   Log(*job_, "Error: %s", "second");
   Log(*job_, "third");
-  EXPECT_EQ(ReadFile(Base() + ".txt"), std::string(kVersionLine) + "first 7 x\n");
-  EXPECT_EQ(ReadFile(Base() + "(1).txt"), std::string(kVersionLine) + "Error: second\nthird\n");
+  EXPECT_EQ(FileText(Base() + ".txt"), std::string(kVersionLine) + "first 7 x\n");
+  EXPECT_EQ(FileText(Base() + "(1).txt"), std::string(kVersionLine) + "Error: second\nthird\n");
 }
 
 TEST_F(LogFile, NothingIsWrittenBeforeTheFirstLog) {
@@ -52,7 +55,7 @@ TEST_F(LogFile, NothingIsWrittenBeforeTheFirstLog) {
   DumpPrinterInfo(*job_, block, sizeof block);
   EXPECT_FALSE(platform::FileExists(LogFolder()));
   ASSERT_EQ(OpenJobLog(*job_), 0);
-  EXPECT_EQ(ReadFile(Base() + ".txt"), kVersionLine);
+  EXPECT_EQ(FileText(Base() + ".txt"), kVersionLine);
 }
 
 TEST_F(LogFile, LoggingOffUnlessEnabledIsOne) {
@@ -61,7 +64,7 @@ TEST_F(LogFile, LoggingOffUnlessEnabledIsOne) {
   Log(*job_, "dropped");
   job_->logEnabled = 1;
   Log(*job_, "kept");
-  EXPECT_EQ(ReadFile(Base() + ".txt"), std::string(kVersionLine) + "kept\n");
+  EXPECT_EQ(FileText(Base() + ".txt"), std::string(kVersionLine) + "kept\n");
 }
 
 TEST_F(LogFile, LongLinesAreCutAt510Characters) {
@@ -75,12 +78,12 @@ TEST_F(LogFile, LongLinesAreCutAt510Characters) {
   Log(*job_, "%s", "");
   const std::string expected = std::string(kVersionLine) + exact + "\n" + std::string(510, 'b') +
                                "\n" + std::string(510, 'c') + "\n\n";
-  EXPECT_EQ(ReadFile(Base() + ".txt"), expected);
+  EXPECT_EQ(FileText(Base() + ".txt"), expected);
 }
 
 TEST_F(LogFile, FolderThatCannotBeMadeLeavesLoggingAsItWas) {
   // A regular file where the folder's parent should be.
-  const std::string blocker = home_ + "/blocker";
+  const std::string blocker = home_.Path() + "/blocker";
   { std::ofstream(blocker) << "x"; }
   ScopedEnv home("VELMORA_HOME", blocker.c_str());
   job_->logEnabled = 1;
@@ -94,13 +97,13 @@ TEST_F(LogFile, FileThatCannotBeCreatedTurnsLoggingOff) {
   ASSERT_EQ(OpenJobLog(*job_), 0);
   ASSERT_EQ(job_->logEnabled.load(), 1);
   // A folder path so long that the file name does not fit the record's 512-byte path.
-  std::string deep = home_;
+  std::string deep = home_.Path();
   while (deep.size() < 560) deep += "/" + std::string(60, 'd');
   ScopedEnv home("VELMORA_HOME", deep.c_str());
   EXPECT_EQ(OpenJobLog(*job_), 0);
   EXPECT_EQ(job_->logEnabled.load(), 0);
   Log(*job_, "dropped");  // must not write anywhere nor crash
-  EXPECT_EQ(ReadFile(Base() + ".txt"), kVersionLine);
+  EXPECT_EQ(FileText(Base() + ".txt"), kVersionLine);
 }
 
 TEST_F(LogFile, LinesOfSeveralThreadsNeverInterleave) {
@@ -116,7 +119,7 @@ TEST_F(LogFile, LinesOfSeveralThreadsNeverInterleave) {
   }
   for (std::thread& th : threads) th.join();
 
-  std::string text = ReadFile(Base() + ".txt");
+  std::string text = FileText(Base() + ".txt");
   ASSERT_EQ(text.rfind(kVersionLine, 0), 0u);
   std::istringstream in(text.substr(sizeof kVersionLine - 1));
   std::vector<int> next(kThreads, 0);

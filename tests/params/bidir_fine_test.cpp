@@ -1,34 +1,20 @@
 // The bidirectional fine value, kept per resolution in the local settings file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "params/printer_parameters.h"
 #include "platform/paths.h"
+#include "support/temp_home.h"
 
 namespace velmora {
 namespace {
 
 class BidirFine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/params_bidir_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    const char* old = getenv("VELMORA_HOME");
-    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("VELMORA_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    saved_ ? setenv("VELMORA_HOME", saved_->c_str(), 1) : unsetenv("VELMORA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
-  std::string home_;
-  std::optional<std::string> saved_;
+  testing::TempHome home_{"params_bidir"};
 };
 
 TEST_F(BidirFine, WithoutTheSettingsFileTheBlockByteCounts) {
@@ -53,9 +39,9 @@ TEST_F(BidirFine, SetterStoresPerResolutionAndInTheBlock) {
 
 TEST_F(BidirFine, AnUnwritableFileIsReportedButTheBlockIsSet) {
   // The settings folder's place is taken by a plain file, so nothing can be written.
-  std::filesystem::create_directories(home_);
+  std::filesystem::create_directories(home_.Path());
   {
-    std::FILE* f = std::fopen((home_ + "/config").c_str(), "w");
+    std::FILE* f = std::fopen((home_.Path() + "/config").c_str(), "w");
     std::fclose(f);
   }
   PrinterParameters block{};

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,8 @@
 #include "params/printer_parameters.h"
 #include "pipeline/print_job.h"
 #include "platform/paths.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
 #include "ui/scripted_ui.h"
 
 namespace velmora::test {
@@ -75,30 +76,11 @@ inline PrinterParameters PatternBlock(uint8_t seed, uint16_t serial = 4242) {
 class TableFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/params_tables_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    SaveEnv("VELMORA_HOME");
-    SaveEnv("LC_ALL");
-    setenv("VELMORA_HOME", home_.c_str(), 1);
-    UseEnglish();
     ASSERT_EQ(platform::MakeFolders(platform::TableFolder()), 0);
     job_ = std::make_unique<PrintJob>();
     ClearJob(*job_);
     printerBlock_ = PatternBlock(1);
     printer_.Load(printerBlock_);
-  }
-
-  void TearDown() override {
-    for (const auto& [name, value] : savedEnv_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
 
   static void UseEnglish() { setenv("LC_ALL", "C", 1); }
@@ -114,20 +96,14 @@ class TableFileTest : public ::testing::Test {
     return texts;
   }
 
-  std::string home_;
+  testing::TempHome home_{"params_tables"};
+  testing::ScopedEnv lcAll_{"LC_ALL", "C"};  // English texts unless a test says otherwise
   ui::ScriptedUi ui_;
   FakePrinter printer_;
   ScopedParamChannel channel_{printer_};
   std::unique_ptr<PrintJob> job_;
   PrinterParameters printerBlock_{};
   PrinterParameters block_{};  // the program's in-memory block
-
- private:
-  void SaveEnv(const char* name) {
-    const char* v = getenv(name);
-    savedEnv_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> savedEnv_;
 };
 
 }  // namespace velmora::test

@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "link/log.h"
@@ -15,6 +11,8 @@
 #include "pipeline/print_base.h"
 #include "pipeline/print_job.h"
 #include "platform/clock.h"
+#include "support/file_text.h"
+#include "support/temp_home.h"
 #include "ui/scripted_ui.h"
 
 namespace velmora::testing {
@@ -48,17 +46,12 @@ Block DefaultBlock() {
 
 class PrintBase : public ::testing::Test {
  protected:
-  PrintBase() : job_(std::make_unique<PrintJob>()) {
-    home_ = std::filesystem::temp_directory_path() /
-            ("velmora_print_base_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::create_directories(home_);
-    ::setenv("VELMORA_HOME", home_.c_str(), 1);
+  PrintBase() : home_("velmora_print_base"), job_(std::make_unique<PrintJob>()) {
     OpenJobLog(job());
     SetImage(300, 600, 2000);
   }
   ~PrintBase() override {
     FreeBuffers(job());
-    std::filesystem::remove_all(home_);
   }
 
   PrintJob& job() { return *job_; }
@@ -77,20 +70,14 @@ class PrintBase : public ::testing::Test {
 
   bool Build() { return Api_BuildPrintBase(job(), block_.data(), 252); }
 
-  std::string LogText() {
-    std::ifstream in(job().logPath, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string LogText() { return FileText(job().logPath); }
 
+  TempHome home_;
   platform::VirtualClock clock_;
   platform::ScopedClock scoped_{clock_};
   ui::ScriptedUi ui_;
   Block block_ = DefaultBlock();
   std::unique_ptr<PrintJob> job_;
-  std::filesystem::path home_;
-  static inline int counter_ = 0;
 };
 
 TEST_F(PrintBase, ThreeHundredBySixHundredWithoutFeathering) {

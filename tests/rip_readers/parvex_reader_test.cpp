@@ -62,7 +62,7 @@ TEST_F(ParvexReader, CopiesAndLengthRestartTheReading) {
     SCOPED_TRACE(c.name);
     ClearJob(*job_);
     Record() = PipelineRecord{};
-    std::filesystem::remove_all(home_ + "/state");
+    std::filesystem::remove_all(home_.Path() + "/state");
     WriteFile(LineImage(8, 5), ZykOptions(), "copies.zyk");
     OpenFirstLog();
     job_->copies = c.copies;
@@ -90,12 +90,12 @@ TEST_F(ParvexReader, CopiesAndLengthRestartTheReading) {
 
 TEST_F(ParvexReader, FileThatDoesNotInitialiseEndsBeforeTheJob) {
   OpenFirstLog();
-  UseFile(home_ + "/absent.zyk");
+  UseFile(home_.Path() + "/absent.zyk");
   job_->copies = 1;
   EXPECT_EQ(ReadParvex(*job_), kReaderOpenFailed);
   EXPECT_EQ(Record().jobStarts, 0);
   EXPECT_EQ(Record().jobEnds, 0);
-  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/absent.zyk初始化失败,请检查文件是否存在\n"),
+  EXPECT_NE(AllLogs().find("打印文件" + home_.Path() + "/absent.zyk初始化失败,请检查文件是否存在\n"),
             std::string::npos);
 }
 

@@ -63,7 +63,7 @@ TEST_F(RasterCopies, CopiesLengthAndSeamlessTakeTheRightLines) {
       SCOPED_TRACE(std::string(k.name) + ", " + j.name);
       ClearJob(*job_);
       Record() = PipelineRecord{};
-      std::filesystem::remove_all(home_ + "/state");
+      std::filesystem::remove_all(home_.Path() + "/state");
       rasterize::Options o;
       o.kind = k.file;
       o.yResolution = kYResolution;

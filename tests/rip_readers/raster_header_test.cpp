@@ -54,7 +54,7 @@ TEST_F(RasterHeader, CopiesTheGeometryIntoTheJob) {
     ClearJob(*job_);
     Record() = PipelineRecord{};
     Record().jobStartResult = false;  // only the opening half is of interest here
-    const std::string path = home_ + "/head.prn";
+    const std::string path = home_.Path() + "/head.prn";
     const auto bytes = Header(360, 1200, c.rowBytes, 20, 1001, 5, 2);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -114,9 +114,9 @@ TEST_F(RasterHeader, RefusesUnusableHeadersBeforeTheJobStarts) {
     SCOPED_TRACE(c.name);
     ClearJob(*job_);
     Record() = PipelineRecord{};
-    std::filesystem::remove_all(home_ + "/state");
+    std::filesystem::remove_all(home_.Path() + "/state");
     OpenFirstLog();
-    const std::string path = home_ + "/refused.prn";
+    const std::string path = home_.Path() + "/refused.prn";
     std::filesystem::remove(path);
     if (!c.bytes.empty()) {
       FILE* f = std::fopen(path.c_str(), "wb");
@@ -142,7 +142,7 @@ TEST_F(RasterHeader, LargestLineThatFitsTheBufferIsAccepted) {
   for (const auto& c : cases) {
     ClearJob(*job_);
     Record() = PipelineRecord{};
-    const std::string path = home_ + "/wide.prn";
+    const std::string path = home_.Path() + "/wide.prn";
     const auto bytes = Header(360, 600, c.rowBytes, 1, 819200, 5, 2, 5 * 204800);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -6,18 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "link/log.h"
 #include "pipeline/rip_readers.h"
 #include "platform/clock.h"
+#include "support/file_text.h"
+#include "support/temp_home.h"
 #include "tools/rasterize/rasterize.h"
 
 namespace velmora::testing {
@@ -86,20 +85,6 @@ inline bool RecordingFlush(PrintJob& job) {
 constexpr ReaderPipeline kRecordingPipeline = {RecordingJobStart, RecordingJobEnd,
                                                RecordingLineIntake, RecordingFlush};
 
-inline std::string MakeTempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "velmora-readers-XXXXXX").string();
-  char* dir = mkdtemp(templ.data());
-  if (!dir) throw std::runtime_error("mkdtemp failed");
-  return dir;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // An image whose plane 0 carries the line index in its first 8 pixels (16 bits, high first) and
 // whose other planes hold a pattern of their own.
 inline rasterize::PlaneImage LineImage(uint32_t width, uint32_t height) {
@@ -118,30 +103,19 @@ inline rasterize::PlaneImage LineImage(uint32_t width, uint32_t height) {
 class ReaderFixture : public ::testing::Test {
  protected:
   ReaderFixture()
-      : home_(MakeTempDir()), clock_(0), scoped_(clock_), job_(std::make_unique<PrintJob>()) {
-    const char* old = std::getenv("VELMORA_HOME");
-    if (old) oldHome_ = old;
-    hadHome_ = old != nullptr;
-    setenv("VELMORA_HOME", home_.c_str(), 1);
+      : home_("velmora-readers"), clock_(0), scoped_(clock_), job_(std::make_unique<PrintJob>()) {
     ClearJob(*job_);
     Record() = PipelineRecord{};
     SetReaderPipeline(&kRecordingPipeline);
   }
   ~ReaderFixture() override {
     SetReaderPipeline(nullptr);
-    if (hadHome_) {
-      setenv("VELMORA_HOME", oldHome_.c_str(), 1);
-    } else {
-      unsetenv("VELMORA_HOME");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
 
   // Writes `planes` as a print file of `options` and points the job at it.
   std::string WriteFile(const rasterize::PlaneImage& planes, const rasterize::Options& options,
                         const std::string& name = "image.prn") {
-    const std::string path = home_ + "/" + name;
+    const std::string path = home_.Path() + "/" + name;
     std::string error;
     EXPECT_TRUE(rasterize::WritePrintFile(planes, options, path, &error)) << error;
     UseFile(path);
@@ -156,7 +130,7 @@ class ReaderFixture : public ::testing::Test {
   // The job's log files in the order they were created, with their contents.
   std::vector<std::string> Logs() const {
     std::vector<std::string> names;
-    const std::string folder = home_ + "/state/Q7Debug";
+    const std::string folder = home_.Path() + "/state/Q7Debug";
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
       const std::string name = e.path().filename().string();
@@ -169,7 +143,7 @@ class ReaderFixture : public ::testing::Test {
       return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     std::vector<std::string> contents;
-    for (const auto& n : names) contents.push_back(ReadFile(n));
+    for (const auto& n : names) contents.push_back(FileText(n));
     return contents;
   }
   std::string AllLogs() const {
@@ -178,9 +152,7 @@ class ReaderFixture : public ::testing::Test {
     return all;
   }
 
-  std::string home_;
-  std::string oldHome_;
-  bool hadHome_ = false;
+  TempHome home_;
   platform::VirtualClock clock_;
   platform::ScopedClock scoped_;
   std::unique_ptr<PrintJob> job_;

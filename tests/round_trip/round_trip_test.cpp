@@ -207,7 +207,7 @@ class RoundTrip : public JobFixture, public ::testing::WithParamInterface<Case> 
     o.kind = FileKindOf(c.kind);
     o.xResolution = c.x;
     o.yResolution = c.y;
-    const std::string path = home_ + "/job.prn";
+    const std::string path = home_.Path() + "/job.prn";
     std::string error;
     ASSERT_TRUE(rasterize::WritePrintFile(source_, o, path, &error)) << error;
     std::snprintf(job().filePath, sizeof job().filePath, "%s", path.c_str());

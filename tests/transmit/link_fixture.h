@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,31 +19,13 @@
 #include "link/usb_transport.h"
 #include "params/printer_parameters.h"
 #include "platform/clock.h"
+#include "support/file_text.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
 #include "transmit/fake_usb_printer.h"
 #include "ui/scripted_ui.h"
 
 namespace velmora::test {
-
-class ScopedEnvVar {
- public:
-  ScopedEnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvVar() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvVar(const ScopedEnvVar&) = delete;
-  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // The virtual clock with scheduled actions: an action runs on the first thread whose sleep ends
 // at or after its virtual time, so a test can make "the other side" act at an exact moment.
@@ -90,17 +69,10 @@ class ScriptedClock final : public platform::ClockSource {
   std::vector<std::pair<uint32_t, std::function<void()>>> actions_;
 };
 
-inline std::string MakeTempHome() {
-  std::string path = (std::filesystem::temp_directory_path() / "velmora-link-XXXXXX").string();
-  if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return path;
-}
-
 class LinkFixture : public ::testing::Test {
  protected:
   LinkFixture()
-      : home_(MakeTempHome()),
-        homeVar_("VELMORA_HOME", home_),
+      : home_("velmora-link"),
         lcAll_("LC_ALL", "C"),
         clock_(20),
         scopedClock_(clock_),
@@ -118,8 +90,6 @@ class LinkFixture : public ::testing::Test {
 
   ~LinkFixture() override {
     ClosePrinterDevice(*job_);
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
 
   // The lines of the job log written so far (after the version line).
@@ -147,12 +117,7 @@ class LinkFixture : public ::testing::Test {
     return n;
   }
 
-  std::string LogText() const {
-    std::ifstream in(job_->logPath, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string LogText() const { return testing::FileText(job_->logPath); }
 
   // Polls `done` through the virtual clock (100 ms a try) for at most `virtualMs`.
   template <typename Pred>
@@ -166,9 +131,8 @@ class LinkFixture : public ::testing::Test {
 
   bool OpenDevice() { return OpenPrinterDevice(*job_); }
 
-  std::string home_;
-  ScopedEnvVar homeVar_;
-  ScopedEnvVar lcAll_;
+  testing::TempHome home_;
+  testing::ScopedEnv lcAll_;
   ScriptedClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;

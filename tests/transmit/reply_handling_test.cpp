@@ -45,7 +45,7 @@ TEST_F(Replies, OutcomesOfTheSimpleKinds) {
       {11, ReplyWords({11, 3}), kReplyRepeat},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.awaited) << "/" << c.reply.size());
+    SCOPED_TRACE(::testing::Message() << int(c.awaited) << "/" << c.reply.size());
     EXPECT_EQ(Handle(c.awaited, c.reply), c.outcome);
   }
   EXPECT_EQ(CountLog("Rx 作业结束"), 1u);

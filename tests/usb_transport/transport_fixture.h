@@ -22,6 +22,8 @@
 #include "link/usb_device.h"
 #include "link/usb_transport.h"
 #include "pipeline/print_job.h"
+#include "support/file_text.h"
+#include "support/temp_home.h"
 
 namespace velmora::testing {
 
@@ -106,12 +108,6 @@ class ScriptedDevice final : public UsbDevice {
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velmora_usb_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    const char* old = std::getenv("VELMORA_HOME");
-    if (old != nullptr) oldHome_ = old;
-    setenv("VELMORA_HOME", home_.c_str(), 1);
     job_ = std::make_unique<PrintJob>();
     ClearJob(*job_);
     ASSERT_EQ(OpenJobLog(*job_), 0);
@@ -121,13 +117,6 @@ class TransportTest : public ::testing::Test {
 
   void TearDown() override {
     ClosePrinterDevice(*job_);
-    if (oldHome_) {
-      setenv("VELMORA_HOME", oldHome_->c_str(), 1);
-    } else {
-      unsetenv("VELMORA_HOME");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
   }
 
   // A handle on a scripted device that logs into this test's job.
@@ -135,12 +124,7 @@ class TransportTest : public ::testing::Test {
     return std::make_unique<UsbHandle>(std::make_unique<ScriptedDevice>(device_), job_.get());
   }
 
-  std::string LogText() const {
-    std::ifstream in(job_->logPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string LogText() const { return FileText(job_->logPath); }
 
   // How often `line` (as passed to Log, which adds one line feed) stands in the log as a whole
   // line.
@@ -154,8 +138,7 @@ class TransportTest : public ::testing::Test {
     return count;
   }
 
-  std::string home_;
-  std::optional<std::string> oldHome_;
+  TempHome home_{"velmora_usb"};
   std::unique_ptr<PrintJob> job_;
   std::shared_ptr<ScriptedDevice::State> device_;
 };

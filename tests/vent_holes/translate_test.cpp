@@ -49,9 +49,9 @@ int Pixel(const std::string& file, uint32_t line, uint32_t plane, uint32_t x) {
 }
 
 TEST_F(Translation, WritesTheRasterFileWithTheSlotsCut) {
-  const std::string source = WriteZyk(*this, FullInk(), home_);
+  const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "150"}, source.c_str()), 1u);
-  const std::string out = ReadFile(platform::TranslationFile());
+  const std::string out = FileText(platform::TranslationFile());
   ASSERT_EQ(out.size(), kRasterHeaderBytes + size_t(kHeight) * 5 * kLineBytes);
   EXPECT_EQ(U32(out, 0), 0u);
   EXPECT_EQ(U32(out, 4) & 0xFFFF, 360u);
@@ -98,7 +98,7 @@ TEST_F(Translation, WritesTheRasterFileWithTheSlotsCut) {
 }
 
 TEST_F(Translation, TranslatedFileReadsAsAPhotoPrintFile) {
-  const std::string source = WriteZyk(*this, FullInk(), home_);
+  const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   ASSERT_EQ(TranslateVentHoles(*job_, ParseVentHoleFields("50,10,30,0"), source.c_str()), 1u);
   UseFile(platform::TranslationFile());
   job_->copies = 1;
@@ -110,23 +110,23 @@ TEST_F(Translation, TranslatedFileReadsAsAPhotoPrintFile) {
 }
 
 TEST_F(Translation, FailuresGiveResultZero) {
-  const std::string source = WriteZyk(*this, FullInk(), home_);
+  const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   OpenFirstLog();
   // The Parvex file does not initialise.
-  EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "0"}, (home_ + "/none.zyk").c_str()), 0u);
-  EXPECT_NE(AllLogs().find("打印文件" + home_ + "/none.zyk初始化失败,请检查文件是否存在"),
+  EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "0"}, (home_.Path() + "/none.zyk").c_str()), 0u);
+  EXPECT_NE(AllLogs().find("打印文件" + home_.Path() + "/none.zyk初始化失败,请检查文件是否存在"),
             std::string::npos);
   // Settings without a pattern: the slot is wider than the area.
   EXPECT_EQ(TranslateVentHoles(*job_, {"10", "20", "5", "0"}, source.c_str()), 0u);
   // A line that cannot be decoded.
-  const std::string cut = home_ + "/cut.zyk";
+  const std::string cut = home_.Path() + "/cut.zyk";
   std::filesystem::copy_file(source, cut);
   std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 2 / 3);
   EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "0"}, cut.c_str()), 0u);
 }
 
 TEST_F(Translation, WriteErrorFailsTheTranslation) {
-  const std::string source = WriteZyk(*this, FullInk(), home_);
+  const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   OpenFirstLog();
   // The output lands on a full device: the data cannot all be written.
   const std::string out = platform::TranslationFile();
@@ -153,7 +153,7 @@ class RecordingDialog final : public VentHoleDialog {
 };
 
 TEST_F(Translation, ThreadEnablesPrintingOnlyAfterSuccess) {
-  const std::string source = WriteZyk(*this, FullInk(), home_);
+  const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   struct Case {
     std::string path;
     VentHoleFields fields;
@@ -165,7 +165,7 @@ TEST_F(Translation, ThreadEnablesPrintingOnlyAfterSuccess) {
        1,
        {"vent off", "print off", "read", "print on", "vent on"}},
       {source, {"10", "10", "11", "0"}, 0, {"vent off", "print off", "read", "vent on"}},
-      {home_ + "/none.zyk",
+      {home_.Path() + "/none.zyk",
        {"50", "10", "30", "0"},
        0,
        {"vent off", "print off", "read", "vent on"}},

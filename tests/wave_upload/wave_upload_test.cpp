@@ -55,7 +55,7 @@ class WaveUpload : public LinkFixture {
   }
 
   std::string WriteFile(const std::vector<uint8_t>& bytes) {
-    const std::string path = home_ + "/wave.dat";
+    const std::string path = home_.Path() + "/wave.dat";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -251,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WaveUpload, AFileThatDoesNotOpenDoesNothing) {
-  EXPECT_EQ(LoadWaveFile(*job_, home_ + "/missing.dat"), WaveResult::NotOpened);
+  EXPECT_EQ(LoadWaveFile(*job_, home_.Path() + "/missing.dat"), WaveResult::NotOpened);
   EXPECT_EQ(ui_.MessageCount(), 0u);
   EXPECT_TRUE(printer_.Messages().empty());
 }
 
 TEST_F(WaveUpload, ChineseTexts) {
-  ScopedEnvVar chinese("LC_ALL", "zh_CN.UTF-8");
+  testing::ScopedEnv chinese("LC_ALL", "zh_CN.UTF-8");
   const std::string path = WriteFile(WaveFile(3, 0, 2));
   EXPECT_EQ(LoadWaveFile(*job_, path), WaveResult::SizeError);
   AnswerStatus({1});
