@@ -18,35 +18,16 @@
 #include "link/usb_transport.h"
 #include "params/printer_parameters.h"
 #include "platform/clock.h"
+#include "support/temp_home.h"
 #include "ui/scripted_ui.h"
 #include "vprinter/virtual_printer.h"
 
 namespace velmora::vprinter::test {
 
-class ScopedHome {
+// The temporary VELMORA_HOME of a virtual-printer test.
+class ScopedHome : public velmora::testing::TempHome {
  public:
-  ScopedHome() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "velmora-vprinter-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = path;
-    if (const char* old = std::getenv("VELMORA_HOME")) old_ = old;
-    setenv("VELMORA_HOME", path_.c_str(), 1);
-  }
-  ~ScopedHome() {
-    if (old_) {
-      setenv("VELMORA_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("VELMORA_HOME");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::optional<std::string> old_;
+  ScopedHome() : TempHome("velmora-vprinter") {}
 };
 
 class HostFixture : public ::testing::Test {
