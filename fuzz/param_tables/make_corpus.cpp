@@ -5,29 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_writer.h"
+
 #include "link/log.h"
 #include "link/word_sum.h"
 #include "params/table_format.h"
+
+using namespace velmora::fuzz_corpus;
 
 namespace {
 
 using namespace velmora;
 
-std::string gFolder;
-int gWritten = 0;
-
-void Save(const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = gFolder + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    if (f) std::fclose(f);
-    return;
-  }
-  std::fclose(f);
-  ++gWritten;
-}
-void Save(const char* name, const std::string& text) { Save(name, std::vector<uint8_t>(text.begin(), text.end())); }
 
 std::vector<uint8_t> Block(uint8_t seed) {
   std::vector<uint8_t> block(kParameterBlockBytes);
@@ -52,7 +41,9 @@ std::vector<uint8_t> TableFile(uint32_t mask) {
 // block, as hexadecimal digits in lines of `perLine` bytes.
 std::string TextFile(uint8_t start, int checksumDelta = 0, size_t blockBytes = kParameterBlockBytes,
                      size_t perLine = 16, const char* head = "Printer settings\r\n") {
-  const std::vector<uint8_t> block = Block(start);
+  // Bytes beyond the block (a text file longer than a block) are zeros.
+  std::vector<uint8_t> block = Block(start);
+  if (block.size() < blockBytes) block.resize(blockBytes, 0);
   const uint16_t sum = static_cast<uint16_t>(WordSum(block.data(), kParameterBlockBytes / 2) + checksumDelta);
   std::vector<uint8_t> bytes = {start, static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
   for (size_t j = 0; j < blockBytes; ++j) bytes.push_back(block[j] ^ kScrambleKey[(start + j) % 255]);
@@ -94,16 +85,16 @@ int main(int argc, char** argv) {
   data.pop_back();
   Save("data-short.dat", data);
 
-  Save("text-block.txt", TextFile(0));
-  Save("text-start-200.txt", TextFile(200, 0, kParameterBlockBytes, 32));
-  Save("text-bad-checksum.txt", TextFile(17, 1));
-  Save("text-short.txt", TextFile(3, 0, kParameterBlockBytes - 1));
-  Save("text-long.txt", TextFile(254, 0, kParameterBlockBytes + 40, 64));
-  Save("text-no-marker.txt", std::string("Printer settings\r\n00 11 22 33\r\n"));
-  Save("text-lower-case-junk.txt", std::string("@Printer info@ 0g1;2z3x4 5-6 7\n"));
-  Save("text-odd-digits.txt", std::string("@Printer info@ABC"));
+  SaveText("text-block.txt", TextFile(0));
+  SaveText("text-start-200.txt", TextFile(200, 0, kParameterBlockBytes, 32));
+  SaveText("text-bad-checksum.txt", TextFile(17, 1));
+  SaveText("text-short.txt", TextFile(3, 0, kParameterBlockBytes - 1));
+  SaveText("text-long.txt", TextFile(254, 0, kParameterBlockBytes + 40, 64));
+  SaveText("text-no-marker.txt", std::string("Printer settings\r\n00 11 22 33\r\n"));
+  SaveText("text-lower-case-junk.txt", std::string("@Printer info@ 0g1;2z3x4 5-6 7\n"));
+  SaveText("text-odd-digits.txt", std::string("@Printer info@ABC"));
   // The marker behind the part of a text file that is read.
-  Save("text-marker-late.txt", TextFile(1, 0, kParameterBlockBytes, 16, std::string(1000, ' ').c_str()));
+  SaveText("text-marker-late.txt", TextFile(1, 0, kParameterBlockBytes, 16, std::string(1000, ' ').c_str()));
   Save("empty.bin", std::vector<uint8_t>());
 
   std::printf("wrote %d files\n", gWritten);

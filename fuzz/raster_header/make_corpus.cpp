@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_writer.h"
+
+using namespace velmora::fuzz_corpus;
+
 namespace {
 
 constexpr uint8_t kAllReaders = 3 << 3;
@@ -68,20 +72,6 @@ std::vector<uint8_t> File(const Header& h, uint32_t storedLines, size_t cut = 0)
   return b;
 }
 
-std::string gFolder;
-int gWritten = 0;
-
-void Save(const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = gFolder + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    if (f) std::fclose(f);
-    return;
-  }
-  std::fclose(f);
-  ++gWritten;
-}
 
 }  // namespace
 

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_writer.h"
+
+using namespace velmora::fuzz_corpus;
+
 namespace {
 
 // Control bytes: the awaited reply (index into the target's table) and the length rule.
@@ -95,20 +99,6 @@ std::vector<uint8_t> StateQueryReply(uint16_t state) {
   return m;
 }
 
-std::string gFolder;
-int gWritten = 0;
-
-void Save(const char* name, const std::vector<uint8_t>& bytes) {
-  const std::string path = gFolder + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    if (f) std::fclose(f);
-    return;
-  }
-  std::fclose(f);
-  ++gWritten;
-}
 
 // An input: geometry byte, buffer-size selector, then the messages.
 std::vector<uint8_t> Input(uint8_t geometry, uint8_t bufferSize) { return {geometry, bufferSize}; }

@@ -6,27 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_writer.h"
+
 #include "link/le_bytes.h"
 #include "link/word_sum.h"
+
+using namespace velmora::fuzz_corpus;
 
 namespace {
 
 using namespace velmora;
 
-std::string gFolder;
-int gWritten = 0;
-
-void Save(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = gFolder + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    if (f) std::fclose(f);
-    return;
-  }
-  std::fclose(f);
-  ++gWritten;
-}
 
 // N, the word sum and N words; the last byte (which picks the printer's answers) is set to
 // `printer` in its low two bits.
