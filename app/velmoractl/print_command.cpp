@@ -77,20 +77,32 @@ bool VentHolesValid(const std::string& text) {
   return v[1] <= v[0] && v[2] <= v[0];
 }
 
-// The last lines of the job log, for a failure the log explains.
+// The log lines that explain a failure: the last lines that name an error or a failure, else the
+// last lines of the log.
 void ShowLogTail(const PrintJob& job) {
   if (job.logPath[0] == '\0') return;
   std::ifstream in(job.logPath, std::ios::binary);
   std::vector<std::string> lines;
+  std::vector<std::string> telling;
+  const auto keep = [](std::vector<std::string>& v, const std::string& line) {
+    v.push_back(line);
+    if (v.size() > kLogLinesShown) v.erase(v.begin());
+  };
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.empty()) continue;
-    lines.push_back(line);
-    if (lines.size() > kLogLinesShown) lines.erase(lines.begin());
+    keep(lines, line);
+    for (const char* word : {"error", "Error", "fail", "Fail", "错误", "失败"}) {
+      if (line.find(word) != std::string::npos) {
+        keep(telling, line);
+        break;
+      }
+    }
   }
-  if (lines.empty()) return;
-  Say(Tr("last lines of the job log %s:\n", "作业日志 %s 的最后几行:\n"), job.logPath);
-  for (const auto& line : lines) Say("  | %s\n", line.c_str());
+  const std::vector<std::string>& shown = telling.empty() ? lines : telling;
+  if (shown.empty()) return;
+  Say(Tr("from the job log %s:\n", "作业日志 %s 中:\n"), job.logPath);
+  for (const auto& line : shown) Say("  | %s\n", line.c_str());
 }
 
 int Usage(const char* message) {
@@ -164,15 +176,16 @@ int JudgeJob(const PrintJob& job, const PrintFileCheck& check) {
   const uint64_t taken = job.linesTaken;
   const uint64_t reported = PrinterReportedLines(job);
   if (job.imageLines != 0 && taken < wanted) {
-    Complain(Tr("the print file ended early: %llu of the %llu lines of the job were read "
-                "(the file holds %llu whole lines, its header claims %u); the printer printed "
-                "%llu lines",
-                "打印文件提前结束: 作业的 %llu 行中读取了 %llu 行 (文件含 %llu 整行, 文件头声称 "
-                "%u 行); 打印机打印了 %llu 行"),
-             static_cast<unsigned long long>(platform::IsChineseUi() ? wanted : taken),
-             static_cast<unsigned long long>(platform::IsChineseUi() ? taken : wanted),
-             static_cast<unsigned long long>(check.linesHeld), check.imageLines,
+    Complain(Tr("the print file ended early: %llu of the %llu lines of the job were read, the "
+                "printer printed %llu lines",
+                "打印文件提前结束: 读取了 %llu 行 (作业共 %llu 行), 打印机打印了 %llu 行"),
+             static_cast<unsigned long long>(taken), static_cast<unsigned long long>(wanted),
              static_cast<unsigned long long>(reported));
+    if (check.linesHeld < check.imageLines) {
+      Say(Tr("  the file holds %llu whole lines, its header claims %u\n",
+             "  文件含 %llu 整行, 文件头声称 %u 行\n"),
+          static_cast<unsigned long long>(check.linesHeld), check.imageLines);
+    }
     ShowLogTail(job);
     return kExitInputEnded;
   }

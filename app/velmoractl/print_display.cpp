@@ -11,15 +11,20 @@ namespace {
 
 constexpr uint32_t kRateAfterMs = 3000;  // no estimate before the rate is measured this long
 
-// Lines of one copy on the paper: the image and, between copies, the gap.
-uint64_t CopyLines(const PrintJob& job) {
-  return job.seamless == 1 ? uint64_t{job.imageLines} : uint64_t{job.imageLines} + job.copyGapLines;
-}
-
-// Printed lines the whole job takes on the paper.
+// Image lines the whole job prints: every copy, or the lines of the length.
 uint64_t TargetLines(const PrintJob& job) {
   if (job.copies == 0) return job.totalLines;
-  return job.copies * CopyLines(job);
+  return uint64_t{job.copies} * job.imageLines;
+}
+
+// Image lines the printer reported printed: the reply handling splits the printer's figure into
+// whole copies (or repetitions of a print by length) and the lines of the current one, which
+// include the paper fed between copies.
+uint64_t ImageLinesDone(const PrintJob& job) {
+  const uint64_t l = job.imageLines;
+  const uint64_t done =
+      job.copiesPrinted.load() * l + std::min<uint64_t>(job.printedLinesInCopy, l);
+  return std::min(done, TargetLines(job));
 }
 
 std::string TimeText(int64_t seconds, bool chinese) {
@@ -44,18 +49,16 @@ std::string ProgressDisplay::Line(const PrintJob& job, uint64_t reportedLines, b
                                   int64_t secondsLeft, bool chinese, std::string* figuresOnly) {
   const double perLineMm = job.yResolution != 0 ? 25.4 / job.yResolution : 0;
   const uint64_t target = TargetLines(job);
-  const uint64_t done = std::min(reportedLines, target);
+  const uint64_t done = ImageLinesDone(job);
   const double percent = target != 0 ? 100.0 * static_cast<double>(done) / target : 0;
   char head[128];
   if (job.copies != 0) {
-    const uint64_t copyLines = CopyLines(job);
-    const uint64_t copiesDone =
-        copyLines != 0 ? std::min<uint64_t>(reportedLines / copyLines, job.copies) : 0;
+    const uint64_t copiesDone = std::min<uint64_t>(job.copiesPrinted.load(), job.copies);
     std::snprintf(head, sizeof head, chinese ? "已完成 %llu/%u 份" : "copies %llu/%u done",
                   static_cast<unsigned long long>(copiesDone), static_cast<unsigned>(job.copies));
   } else {
-    std::snprintf(head, sizeof head, chinese ? "长度 %.0f/%u mm" : "length %.0f/%u mm",
-                  static_cast<double>(done) * perLineMm, static_cast<unsigned>(job.printLengthMm));
+    std::snprintf(head, sizeof head, chinese ? "长度 %.1f/%.1f mm" : "length %.1f/%.1f mm",
+                  static_cast<double>(done) * perLineMm, static_cast<double>(target) * perLineMm);
   }
   char rest[128];
   std::snprintf(rest, sizeof rest,
@@ -63,7 +66,7 @@ std::string ProgressDisplay::Line(const PrintJob& job, uint64_t reportedLines, b
                 static_cast<double>(reportedLines) * perLineMm / 1000);
   std::string line = std::string(head) + rest;
   if (figuresOnly != nullptr) *figuresOnly = line;
-  if (readerDone || (target != 0 && reportedLines >= target)) {
+  if (readerDone || (target != 0 && done >= target)) {
     line += chinese ? "  收尾: 等待打印机" : "  finishing: waiting for the printer";
   } else if (secondsLeft >= 0) {
     line += "  " + TimeText(secondsLeft, chinese) + (chinese ? " 剩余" : " left");
@@ -98,17 +101,18 @@ void ProgressDisplay::Update(const PrintJob& job, uint32_t nowMs) {
   }
   geometrySeen_ = true;
   const uint64_t reported = PrinterReportedLines(job);
-  if (!started_ && reported > 0) {
+  const uint64_t done = ImageLinesDone(job);
+  if (!started_ && done > 0) {
     started_ = true;
-    firstLines_ = reported;
+    firstLines_ = done;
     firstMs_ = nowMs;
   }
   int64_t secondsLeft = -1;
   const uint32_t elapsed = nowMs - firstMs_;
-  if (started_ && elapsed >= kRateAfterMs && reported > firstLines_) {
-    const double rate = static_cast<double>(reported - firstLines_) / elapsed;  // lines per ms
+  if (started_ && elapsed >= kRateAfterMs && done > firstLines_) {
+    const double rate = static_cast<double>(done - firstLines_) / elapsed;  // lines per ms
     const uint64_t target = TargetLines(job);
-    if (target > reported) secondsLeft = static_cast<int64_t>((target - reported) / rate / 1000);
+    if (target > done) secondsLeft = static_cast<int64_t>((target - done) / rate / 1000);
   }
   const bool readerDone = job.linesTaken.load() >= LinesOfWholeJob(job);
   Show(Line(job, reported, readerDone, secondsLeft, chinese_, &lastFigures_));
@@ -116,7 +120,9 @@ void ProgressDisplay::Update(const PrintJob& job, uint32_t nowMs) {
 
 void ProgressDisplay::Finish(const PrintJob& job) {
   if (job.yResolution != 0 && job.imageLines != 0) {
-    Show(Line(job, PrinterReportedLines(job), false, -1, chinese_));
+    std::string figures;
+    Line(job, PrinterReportedLines(job), false, -1, chinese_, &figures);
+    Show(figures);
   }
   if (terminal_ && !last_.empty()) std::fputc('\n', stderr);
 }
