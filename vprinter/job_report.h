@@ -98,7 +98,9 @@ struct JobReport {
   JobTotals totals;
 
   // The page rebuilt from the swaths (filled when the job is closed).
-  std::string pagePath;  // PNG file, "" when none was written
+  std::string pagePath;            // PNG file, "" when none was written
+  std::string pageError;           // why a page due was not written, "" otherwise
+  uint32_t pagePeakLinesHeld = 0;  // most page lines in memory at once (page written as printed)
   std::string reportPath;
   int64_t pageFirstLine = 0;
   uint32_t pageLines = 0;
@@ -111,7 +113,8 @@ struct JobReport {
 // The report as a JSON document.
 std::string ReportJson(const JobReport& report);
 
-// Writes ReportJson to `path` (through a temporary file). False when it cannot be written.
-bool WriteReportFile(const JobReport& report, const std::string& path);
+// Writes ReportJson to `path` (through a temporary file, removed when writing fails). False with
+// the reason in `why` when it cannot be written.
+bool WriteReportFile(const JobReport& report, const std::string& path, std::string* why = nullptr);
 
 }  // namespace velmora::vprinter

@@ -212,6 +212,9 @@ void VirtualPrinter::HandleJobStart(const uint8_t* p) {
     ReadJobStart(p, committed_, job->Report(), found);
     Record(found);
     job->Start(p, committed_, config_.rebuildPage);
+    if (config_.streamPage && !config_.outputDir.empty()) {
+      job->StreamPageTo(OutputBase(job->Report().jobNumber) + ".png");
+    }
     job->state = kStateRunning;
   }
   QueueReply(ReplyMessage({3, kStatusAccepted, job->state}));

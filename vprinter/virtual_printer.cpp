@@ -1,6 +1,9 @@
 // The device side of the printer: cable and sessions, transfers, results.
 #include "vprinter/virtual_printer.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/clock.h"
@@ -150,6 +153,14 @@ void VirtualPrinter::Event(const char* name) {
   }
 }
 
+std::string VirtualPrinter::OutputBase(uint32_t jobNumber) {
+  std::error_code ec;
+  std::filesystem::create_directories(config_.outputDir, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "job-%03u", jobNumber);
+  return (std::filesystem::path(config_.outputDir) / name).string();
+}
+
 void VirtualPrinter::CloseJob(JobOutcome outcome) {
   PrinterJob* job = OpenJob();
   if (job == nullptr) return;
@@ -158,20 +169,32 @@ void VirtualPrinter::CloseJob(JobOutcome outcome) {
   report.outcome = outcome;
   job->SummarisePage();
   if (!config_.outputDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(config_.outputDir, ec);
-    char name[32];
-    std::snprintf(name, sizeof name, "job-%03u", report.jobNumber);
-    const std::filesystem::path base = std::filesystem::path(config_.outputDir) / name;
-    if (job->Decoder() && job->Decoder()->Page().LineCount() > 0) {
-      report.pagePath = base.string() + ".png";
-      if (!WritePagePng(job->Decoder()->Page(), report.pagePath)) report.pagePath.clear();
+    const std::string base = OutputBase(report.jobNumber);
+    if (job->StreamsPage()) {
+      std::string why;
+      if (job->FinishPage(&why)) {
+        report.pagePath = base + ".png";
+      } else if (!why.empty()) {
+        report.pageError = why;
+      }
+    } else if (job->Decoder() && job->Decoder()->Page().LineCount() > 0) {
+      report.pagePath = base + ".png";
+      if (!WritePagePng(job->Decoder()->Page(), report.pagePath)) {
+        report.pageError = report.pagePath + ": " + std::strerror(errno);
+        std::remove(report.pagePath.c_str());
+        report.pagePath.clear();
+      }
     }
-    report.reportPath = base.string() + ".json";
-    if (!WriteReportFile(report, report.reportPath)) report.reportPath.clear();
+    if (!report.pageError.empty()) outputFailures_.push_back(report.pageError);
+    report.reportPath = base + ".json";
+    std::string why;
+    if (!WriteReportFile(report, report.reportPath, &why)) {
+      report.reportPath.clear();
+      outputFailures_.push_back(why);
+    }
   }
   closed_.push_back(report);
-  if (job->Decoder()) {
+  if (job->Decoder() && !job->StreamsPage() && !config_.streamPage) {
     pages_.emplace_back(report.jobNumber, job->Decoder());
     if (pages_.size() > config_.keptPages) pages_.pop_front();
   }
@@ -243,6 +266,11 @@ std::shared_ptr<const HeadDataDecoder> VirtualPrinter::Page(uint32_t number) con
 std::vector<Violation> VirtualPrinter::Violations() const {
   std::lock_guard lock(mutex_);
   return violations_;
+}
+
+std::vector<std::string> VirtualPrinter::OutputFailures() const {
+  std::lock_guard lock(mutex_);
+  return outputFailures_;
 }
 
 uint16_t VirtualPrinter::JobState() const {

@@ -48,6 +48,9 @@ struct VirtualPrinterConfig {
   // Rebuild the page from the head data. Off, swaths are still checked, answered and reported,
   // but no drops are decoded: no page, no PNG, and the report's page counts stay 0.
   bool rebuildPage = true;
+  // Write each page to the output folder while its job runs and free the lines written, so that
+  // memory stays bounded whatever the job's length; Page() then has no page to give.
+  bool streamPage = false;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -92,10 +95,13 @@ class VirtualPrinter final : public UsbPeer {
   // The report of job `number` (1 = first), open or closed.
   std::optional<JobReport> Report(uint32_t number) const;
   // The page rebuilt from the swaths of closed job `number`; nullptr for an open job, a job
-  // without Job start, one older than the kept pages, or when the page is not rebuilt. The page no longer changes.
+  // without Job start, one older than the kept pages, or when the page is not rebuilt. The page no
+  // longer changes.
   std::shared_ptr<const HeadDataDecoder> Page(uint32_t number) const;
   // Every violation seen, in and out of jobs, oldest first.
   std::vector<Violation> Violations() const;
+  // The output files that could not be written, each with its reason, oldest first.
+  std::vector<std::string> OutputFailures() const;
   // The state word the printer reports now (0 idle, 1 created, 2 cancelled, 3 paused, 4 running).
   uint16_t JobState() const;
   // The last waveform table taken, and the status the printer reports for it.
@@ -132,6 +138,8 @@ class VirtualPrinter final : public UsbPeer {
   void ReplySwath(uint16_t status);
   void UpdatePanelPause();
   void CloseJob(JobOutcome outcome);
+  // job-NNN in the output folder (created when missing).
+  std::string OutputBase(uint32_t jobNumber);
   void PullCable();
   bool PresentLocked(bool countAttempt) const;
   uint16_t StateWord() const;
@@ -162,6 +170,7 @@ class VirtualPrinter final : public UsbPeer {
   uint32_t sessions_ = 0;
 
   std::vector<Violation> violations_;
+  std::vector<std::string> outputFailures_;
   std::unique_ptr<PrinterJob> job_;  // the latest job (open or closed)
   std::vector<JobReport> closed_;
   std::deque<std::pair<uint32_t, std::shared_ptr<const HeadDataDecoder>>> pages_;
