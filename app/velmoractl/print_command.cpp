@@ -21,6 +21,8 @@
 #include "link/transmit.h"
 #include "pipeline/job_lifecycle.h"
 #include "pipeline/job_link.h"
+#include "pipeline/line_intake.h"
+#include "pipeline/rip_readers.h"
 #include "pipeline/vent_holes.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -38,6 +40,17 @@ constexpr uint8_t kDeviceLinkFail = 31;
 constexpr int kLogLinesShown = 6;
 
 volatile std::sig_atomic_t gInterrupted = 0;
+
+// Whether the printer took the job: the reader's JobStart, watched through the reader pipeline.
+std::atomic<bool> gJobStarted{false};
+
+bool StartAndNote(PrintJob& job) {
+  const bool started = JobStart(job);
+  gJobStarted = started;
+  return started;
+}
+
+const ReaderPipeline kWatchedPipeline = {StartAndNote, JobEnd, LineIntake, FlushLastSwaths};
 
 void OnInterrupt(int) {
   gInterrupted = 1;
@@ -172,6 +185,12 @@ int JudgeJob(const PrintJob& job, const PrintFileCheck& check) {
     Complain("%s", Tr("the job was cancelled", "作业已取消"));
     return kExitJobFailed;
   }
+  if (!gJobStarted) {
+    Complain("%s", Tr("the job did not start: the printer or the print base setup refused it",
+                      "作业未开始: 打印机或打印基础设置拒绝了作业"));
+    ShowLogTail(job);
+    return kExitJobFailed;
+  }
   const uint64_t wanted = LinesOfWholeJob(job);
   const uint64_t taken = job.linesTaken;
   const uint64_t reported = PrinterReportedLines(job);
@@ -248,6 +267,8 @@ int RunPrintCommand(const CliArgs& args) {
   sigaction(SIGINT, &action, nullptr);
 
   std::atomic<bool> finished{false};
+  gJobStarted = false;
+  SetReaderPipeline(&kWatchedPipeline);
   std::thread worker = platform::StartThread([&] {
     RunPrintFile(job);
     finished = true;
@@ -265,6 +286,7 @@ int RunPrintCommand(const CliArgs& args) {
     platform::SleepMs(100);
   }
   worker.join();
+  SetReaderPipeline(nullptr);
   display.Finish(job);
   signal(SIGINT, SIG_DFL);
   SetActiveLink(nullptr);

@@ -252,6 +252,15 @@ TEST_F(Velmoractl, AJobThatDidNotPrintTheWholeFileIsNotDone) {
   EXPECT_NE(stderr_.find("Job done."), std::string::npos) << stderr_;
 }
 
+TEST_F(Velmoractl, AJobThePrinterRefusedIsNotAnEarlyEnd) {
+  StartPrinter();
+  if (HasFatalFailure()) return;
+  const std::string file = MakeFile(RipKind::PhotoPrint, 360, 300);  // no pass mode for 300 dpi
+  EXPECT_EQ(Run({"print", file, "--rip", "photoprint"}), kJobFailed);
+  EXPECT_NE(stderr_.find("the job did not start"), std::string::npos) << stderr_;
+  EXPECT_EQ(stderr_.find("ended early"), std::string::npos) << stderr_;
+}
+
 TEST_F(Velmoractl, AJobThePrinterDroppedAtOnceIsNotDone) {
   StartPrinter({"--drop-job-at", "1"});
   if (HasFatalFailure()) return;
