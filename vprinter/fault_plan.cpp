@@ -73,6 +73,9 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
     }
     plan.*option.field = number;
     if (name == "refuse-swath" && plan.refuseSwathTimes == 0) plan.refuseSwathTimes = 1;
+    // A pulled cable stays out unless --replug-after (before or after it) says otherwise.
+    if (name == "replug-after") plan.replugGiven = true;
+    if (name == "pull-cable-at" && !plan.replugGiven) plan.replugAfterAttempts = kNeverReplug;
     return true;
   }
   return fail("unknown option --" + std::string(name));
@@ -80,7 +83,9 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
 
 const char* FaultOptionsHelp() {
   return "  --pull-cable-at K        pull the cable once swath K is received\n"
-         "  --replug-after N         plug it back in after N attempts to reopen it (default 0)\n"
+         "  --replug-after N         plug it back in after N attempts to reopen it (without it "
+         "the\n"
+         "                           cable stays out)\n"
          "  --refuse-swath K         refuse swath K (status 2) ...\n"
          "  --refuse-times N         ... N times (default 1)\n"
          "  --no-room-ms T           no buffer room for T ms ...\n"

@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
   const auto violations = printer.Violations();
   std::printf("velmora-vprinter: stopped; %zu job(s), %zu protocol violation(s)\n",
               printer.Reports().size(), violations.size());
+  // Violations inside a job are in its report; the others are listed here.
+  for (const Violation& v : printer.ViolationsOutsideJobs()) {
+    std::printf("velmora-vprinter: outside a job: %s: %s\n", v.kind.c_str(), v.detail.c_str());
+  }
   // The page and the report are what the program is for: say once when they were not written.
   const std::vector<std::string> failures = printer.OutputFailures();
   for (const std::string& failure : failures) {

@@ -22,14 +22,15 @@ VirtualPrinter::~VirtualPrinter() {
 bool VirtualPrinter::PresentLocked(bool countAttempt) const {
   if (plugged_) return true;
   if (!countAttempt) return false;
-  if (reopenAttempts_ >= config_.faults.replugAfterAttempts) {
+  if (config_.faults.replugAfterAttempts != kNeverReplug &&
+      reopenAttempts_ >= config_.faults.replugAfterAttempts) {
     plugged_ = true;
     ++generation_;
     // Presence queries are const for the host; the cable fault records its own event.
     const_cast<VirtualPrinter*>(this)->Event("replugged");
     return true;
   }
-  ++reopenAttempts_;
+  if (reopenAttempts_ != UINT32_MAX) ++reopenAttempts_;
   return false;
 }
 
@@ -144,6 +145,8 @@ void VirtualPrinter::Record(const char* kind, std::string detail) {
   if (PrinterJob* job = OpenJob()) {
     job->Report().violations.push_back({kind, std::move(detail)});
     ++job->Report().totals.violations;
+  } else {
+    outsideJobs_.push_back({kind, std::move(detail)});
   }
 }
 
@@ -266,6 +269,11 @@ std::shared_ptr<const HeadDataDecoder> VirtualPrinter::Page(uint32_t number) con
 std::vector<Violation> VirtualPrinter::Violations() const {
   std::lock_guard lock(mutex_);
   return violations_;
+}
+
+std::vector<Violation> VirtualPrinter::ViolationsOutsideJobs() const {
+  std::lock_guard lock(mutex_);
+  return outsideJobs_;
 }
 
 std::vector<std::string> VirtualPrinter::OutputFailures() const {

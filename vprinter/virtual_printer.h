@@ -100,6 +100,8 @@ class VirtualPrinter final : public UsbPeer {
   std::shared_ptr<const HeadDataDecoder> Page(uint32_t number) const;
   // Every violation seen, in and out of jobs, oldest first.
   std::vector<Violation> Violations() const;
+  // The violations seen while no job was open (they are in no job's report), oldest first.
+  std::vector<Violation> ViolationsOutsideJobs() const;
   // The output files that could not be written, each with its reason, oldest first.
   std::vector<std::string> OutputFailures() const;
   // The state word the printer reports now (0 idle, 1 created, 2 cancelled, 3 paused, 4 running).
@@ -161,6 +163,8 @@ class VirtualPrinter final : public UsbPeer {
   bool haveSequence_ = false;
   bool freshSession_ = true;
   uint16_t lastSequence_ = 0;
+  bool lastLong_ = false;  // the last message's kind and a digest of its bytes, to know a resend
+  size_t lastDigest_ = 0;
 
   // Cable.
   mutable bool plugged_ = true;
@@ -170,6 +174,7 @@ class VirtualPrinter final : public UsbPeer {
   uint32_t sessions_ = 0;
 
   std::vector<Violation> violations_;
+  std::vector<Violation> outsideJobs_;
   std::vector<std::string> outputFailures_;
   std::unique_ptr<PrinterJob> job_;  // the latest job (open or closed)
   std::vector<JobReport> closed_;
