@@ -1,6 +1,7 @@
 // velmoractl print: checks the options and the file, runs one print job as the window's job
 // thread does, shows its progress and cancels it on Ctrl-C as the Stop button does, and judges
 // the job by what the printer reported.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +117,29 @@ void ShowLogTail(const PrintJob& job) {
   if (shown.empty()) return;
   Say(Tr("from the job log %s:\n", "作业日志 %s 中:\n"), job.logPath);
   for (const auto& line : shown) Say("  | %s\n", line.c_str());
+}
+
+// Says once when the job log could not be written: a folder that cannot be made, or a full or
+// read-only disk that leaves no log or an empty one.
+void CheckJobLog(const PrintJob& job) {
+  struct stat st {};
+  if (job.logPath[0] != '\0' && stat(job.logPath, &st) == 0 && st.st_size > 0) {
+    Say(Tr("Job log: %s\n", "作业日志: %s\n"), job.logPath);
+    return;
+  }
+  const std::string folder = platform::LogFolder();
+  if (job.logPath[0] == '\0') {
+    // No log was opened: either none was due (the link did not start) or its folder failed.
+    if (platform::MakeFolders(folder) != 0) {
+      Complain(Tr("no job log was written: the folder %s cannot be made",
+                  "未写入作业日志: 无法创建文件夹 %s"),
+               folder.c_str());
+    }
+  } else {
+    Complain(Tr("no job log was written in %s (is the disk full or read-only?)",
+                "未在 %s 写入作业日志 (磁盘已满或只读?)"),
+             folder.c_str());
+  }
 }
 
 int Usage(const char* message) {
@@ -291,7 +315,7 @@ int RunPrintCommand(const CliArgs& args) {
   signal(SIGINT, SIG_DFL);
   SetActiveLink(nullptr);
 
-  if (job.logPath[0] != '\0') Say(Tr("Job log: %s\n", "作业日志: %s\n"), job.logPath);
+  CheckJobLog(job);
   return JudgeJob(job, check);
 }
 

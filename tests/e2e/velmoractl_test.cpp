@@ -41,13 +41,15 @@ class Velmoractl : public HostFixture {
   }
 
   // Runs velmoractl with `args` after its --device option; returns its exit status.
-  int Run(const std::vector<std::string>& args, const std::string& locale = "C") {
+  int Run(const std::vector<std::string>& args, const std::string& locale = "C",
+          const std::string& home = "") {
     std::vector<std::string> argv = {VELMORA_CTL_PROGRAM, "--device", "sim:unix:" + socket_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string error;
     SpawnedProcess ctl;
     testing::ScopedEnv language("LC_ALL", locale.c_str());
-    if (!ctl.Start(argv, {"VELMORA_HOME=" + home_.Path()}, &error)) {
+    testing::ScopedEnv homeVariable("VELMORA_HOME", (home.empty() ? home_.Path() : home).c_str());
+    if (!ctl.Start(argv, {}, &error)) {
       ADD_FAILURE() << error;
       return -1;
     }
@@ -268,6 +270,18 @@ TEST_F(Velmoractl, AJobThePrinterDroppedAtOnceIsNotDone) {
   EXPECT_EQ(Run({"print", file, "--rip", "photoprint"}), kJobFailed);
   EXPECT_NE(stderr_.find("the printer reported no line printed"), std::string::npos) << stderr_;
   EXPECT_EQ(stderr_.find("Job done."), std::string::npos) << stderr_;
+}
+
+TEST_F(Velmoractl, ALogThatCannotBeWrittenIsSaidOnce) {
+  StartPrinter();
+  if (HasFatalFailure()) return;
+  const std::string file = MakeFile(RipKind::PhotoPrint);
+  const std::string blocked = home_.Path() + "/not-a-folder";
+  std::ofstream(blocked) << "x";
+  EXPECT_EQ(Run({"print", file, "--rip", "photoprint"}, "C", blocked + "/home"), kOk) << stderr_;
+  EXPECT_NE(stderr_.find("no job log was written: the folder " + blocked), std::string::npos)
+      << stderr_;
+  EXPECT_EQ(stderr_.find("Job log:"), std::string::npos) << stderr_;
 }
 
 TEST_F(Velmoractl, PrintingByLengthShowsTheLengthDone) {
