@@ -18,6 +18,7 @@
 #include "app/velmoractl/number_args.h"
 #include "app/velmoractl/print_checks.h"
 #include "app/velmoractl/print_display.h"
+#include "app/velmoractl/reconnect_watch.h"
 #include "link/log.h"
 #include "link/transmit.h"
 #include "pipeline/job_lifecycle.h"
@@ -199,6 +200,11 @@ int CheckOptions(const CliArgs& args, JobOptions& options) {
 
 // The exit code of a job that ran, with its reason on stderr.
 int JudgeJob(const PrintJob& job, const PrintFileCheck& check) {
+  if (gInterrupted) {
+    Complain("%s", Tr("the job was cancelled (Ctrl-C)", "作业已取消 (Ctrl-C)"));
+    ShowLogTail(job);
+    return kExitJobFailed;
+  }
   const uint8_t code = job.errorCode;
   if (code != 0) {
     Complain(Tr("the job failed: %s", "作业失败: %s"), ErrorText(code, platform::IsChineseUi()));
@@ -299,12 +305,17 @@ int RunPrintCommand(const CliArgs& args) {
   });
 
   ProgressDisplay display(isatty(STDERR_FILENO) != 0, platform::IsChineseUi());
+  ReconnectWatch reconnect;
   bool cancelSent = false;
   for (unsigned tick = 0; !finished; ++tick) {
     if (gInterrupted && !cancelSent) {
       Say("%s", Tr("\nCancelling the job ...\n", "\n正在取消作业 ...\n"));
       NoteJobState(job, 0, 1, 0);
       cancelSent = true;
+    }
+    if (tick % 5 == 0) {
+      const std::string linkNote = reconnect.Update(platform::IsChineseUi());
+      if (!linkNote.empty()) display.Note(linkNote);
     }
     if (tick % 10 == 0) display.Update(job, platform::TickMs());
     platform::SleepMs(100);

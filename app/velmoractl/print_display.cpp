@@ -88,6 +88,14 @@ void ProgressDisplay::Show(const std::string& line) {
   std::fflush(stderr);
 }
 
+void ProgressDisplay::Note(const std::string& line) {
+  if (terminal_ && drawnWidth_ != 0) std::fputc('\n', stderr);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  drawnWidth_ = 0;
+  last_.clear();  // the progress line is drawn again below
+}
+
 void ProgressDisplay::Update(const PrintJob& job, uint32_t nowMs) {
   // The geometry is written by the reader and the print base setup before the buffers are
   // allocated and not changed afterwards; it is read only once the flag says so (acquire).

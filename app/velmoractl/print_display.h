@@ -17,6 +17,8 @@ class ProgressDisplay {
 
   // Shows the job's progress at `nowMs` (program clock). Main thread, while the job runs.
   void Update(const PrintJob& job, uint32_t nowMs);
+  // Shows `line` on a line of its own (link events), the progress line after it. Main thread.
+  void Note(const std::string& line);
   // Ends the display after the job thread ended. Main thread.
   void Finish(const PrintJob& job);
 

@@ -3,6 +3,7 @@
 // the whole file never reported as done; questions never answered yes unless --yes says so. The
 // printer is the velmora-vprinter program on a Unix socket.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -282,6 +283,30 @@ TEST_F(Velmoractl, ALogThatCannotBeWrittenIsSaidOnce) {
   EXPECT_NE(stderr_.find("no job log was written: the folder " + blocked), std::string::npos)
       << stderr_;
   EXPECT_EQ(stderr_.find("Job log:"), std::string::npos) << stderr_;
+}
+
+TEST_F(Velmoractl, ReconnectAttemptsAreShownAndCtrlCEndsTheWait) {
+  StartPrinter({"--pull-cable-at", "2"});  // and never plugged in again
+  if (HasFatalFailure()) return;
+  const std::string file = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
+  // Both streams through one pipe, to wait for the attempt line.
+  SpawnedProcess ctl;
+  std::string error;
+  testing::ScopedEnv homeVariable("VELMORA_HOME", home_.Path().c_str());
+  ASSERT_TRUE(
+      ctl.Start({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" 2>&1"), VELMORA_CTL_PROGRAM,
+                 "--device", "sim:unix:" + socket_, "print", file, "--rip", "photoprint"},
+                {}, &error))
+      << error;
+  ASSERT_TRUE(ctl.WaitForLine("printer lost, reconnecting 1/6", kRunLimit)) << ctl.Stdout();
+  kill(ctl.Pid(), SIGINT);
+  const std::optional<int> status = ctl.WaitForExit(kRunLimit);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, kJobFailed) << ctl.Stdout();
+  EXPECT_NE(ctl.Stdout().find("the job was cancelled (Ctrl-C)"), std::string::npos) << ctl.Stdout();
+  // The wait ended at the first pause: the link tried once, not six times.
+  EXPECT_NE(ctl.Stdout().find("第1连接失败"), std::string::npos) << ctl.Stdout();
+  EXPECT_EQ(ctl.Stdout().find("第2连接失败"), std::string::npos) << ctl.Stdout();
 }
 
 TEST_F(Velmoractl, PrintingByLengthShowsTheLengthDone) {
