@@ -44,7 +44,7 @@ const NumberOption kNumberOptions[] = {
 }  // namespace
 
 bool FaultOptionIsFlag(std::string_view name) {
-  return name == "wave-busy";
+  return name == "wave-busy" || name == "restart-on-replug";
 }
 
 bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan,
@@ -53,6 +53,11 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
     if (why) *why = reason;
     return false;
   };
+  if (name == "restart-on-replug") {
+    if (!value.empty()) return fail("--restart-on-replug takes no value");
+    plan.restartOnReplug = true;
+    return true;
+  }
   if (name == "wave-busy") {
     if (!value.empty()) return fail("--wave-busy takes no value");
     plan.waveStaysBusy = true;
@@ -100,7 +105,9 @@ const char* FaultOptionsHelp() {
          "reply\n"
          "  --oversize-reply-at K    send a packet whose word 11 claims 200 words before swath K's "
          "reply\n"
-         "  --wave-busy              the waveform status stays busy\n";
+         "  --wave-busy              the waveform status stays busy\n"
+         "  --restart-on-replug      the printer restarts when the cable comes back: the job is\n"
+         "                           gone\n";
 }
 
 }  // namespace velmora::vprinter

@@ -51,6 +51,9 @@ struct FaultPlan {
 
   // The waveform status query answers "busy" for ever.
   bool waveStaysBusy = false;
+
+  // When the pulled cable comes back the printer has restarted: the open job is gone.
+  bool restartOnReplug = false;
 };
 
 // The unknown position word of the bad-position fault.

@@ -24,6 +24,8 @@ const char* OutcomeName(JobOutcome outcome) {
       return "replaced";
     case JobOutcome::Abandoned:
       return "abandoned";
+    case JobOutcome::Restarted:
+      return "restarted";
   }
   return "unknown";
 }

@@ -21,6 +21,7 @@ enum class JobOutcome {
   Dropped,           // the printer fell idle (the drop fault)
   Replaced,          // a new Job create arrived while this job was open
   Abandoned,         // the printer shut down with the job open
+  Restarted,         // the printer restarted when its cable came back (the restart fault)
 };
 
 const char* OutcomeName(JobOutcome outcome);

@@ -27,7 +27,12 @@ bool VirtualPrinter::PresentLocked(bool countAttempt) const {
     plugged_ = true;
     ++generation_;
     // Presence queries are const for the host; the cable fault records its own event.
-    const_cast<VirtualPrinter*>(this)->Event("replugged");
+    auto* self = const_cast<VirtualPrinter*>(this);
+    self->Event("replugged");
+    if (config_.faults.restartOnReplug) {
+      if (self->job_) self->job_->state = kStateIdle;
+      self->CloseJob(JobOutcome::Restarted);
+    }
     return true;
   }
   if (reopenAttempts_ != UINT32_MAX) ++reopenAttempts_;
@@ -290,7 +295,7 @@ bool VirtualPrinter::JobGivenUp() const {
   if (!job_ || !job_->closed) return false;
   const JobOutcome o = job_->Report().outcome;
   return o == JobOutcome::CancelledByHost || o == JobOutcome::CancelledAtPanel ||
-         o == JobOutcome::Dropped;
+         o == JobOutcome::Dropped || o == JobOutcome::Restarted;
 }
 
 uint16_t VirtualPrinter::StateWord() const {

@@ -39,6 +39,7 @@ constexpr uint64_t kMaxCopies = 65535;      // the job's copy count is 16 bits
 constexpr uint64_t kMaxLengthMm = 1000000;  // one kilometre
 constexpr uint64_t kMaxVentTenths = kVentHoleMaxHundredthsMm / 10;
 constexpr uint8_t kDeviceLinkFail = 31;
+constexpr uint8_t kPrinterDroppedJob = 10;  // "Printer user cancel job"
 constexpr int kLogLinesShown = 6;
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -199,13 +200,21 @@ int CheckOptions(const CliArgs& args, JobOptions& options) {
 }
 
 // The exit code of a job that ran, with its reason on stderr.
-int JudgeJob(const PrintJob& job, const PrintFileCheck& check) {
+int JudgeJob(const PrintJob& job, const PrintFileCheck& check, unsigned reconnections) {
   if (gInterrupted) {
     Complain("%s", Tr("the job was cancelled (Ctrl-C)", "作业已取消 (Ctrl-C)"));
     ShowLogTail(job);
     return kExitJobFailed;
   }
   const uint8_t code = job.errorCode;
+  if (code == kPrinterDroppedJob && reconnections > 0) {
+    // The printer that answered after the reconnection no longer knew the job.
+    Complain("%s", Tr("the printer came back after the link was lost but no longer had the job "
+                      "(it restarted): the job did not print to its end",
+                      "连接中断后打印机回来了, 但已没有这个作业 (打印机重启过): 作业没有打印完"));
+    ShowLogTail(job);
+    return kExitJobFailed;
+  }
   if (code != 0) {
     Complain(Tr("the job failed: %s", "作业失败: %s"), ErrorText(code, platform::IsChineseUi()));
     ShowLogTail(job);
@@ -322,12 +331,16 @@ int RunPrintCommand(const CliArgs& args) {
   }
   worker.join();
   SetReaderPipeline(nullptr);
+  // Link events of the last moments of the job.
+  if (const std::string linkNote = reconnect.Update(platform::IsChineseUi()); !linkNote.empty()) {
+    display.Note(linkNote);
+  }
   display.Finish(job);
   signal(SIGINT, SIG_DFL);
   SetActiveLink(nullptr);
 
   CheckJobLog(job);
-  return JudgeJob(job, check);
+  return JudgeJob(job, check, reconnect.Reconnections());
 }
 
 }  // namespace velmora::cli

@@ -309,6 +309,16 @@ TEST_F(Velmoractl, ReconnectAttemptsAreShownAndCtrlCEndsTheWait) {
   EXPECT_EQ(ctl.Stdout().find("第2连接失败"), std::string::npos) << ctl.Stdout();
 }
 
+TEST_F(Velmoractl, APrinterThatRestartedIsReportedAsThat) {
+  StartPrinter({"--pull-cable-at", "2", "--replug-after", "0", "--restart-on-replug"});
+  if (HasFatalFailure()) return;
+  const std::string file = MakeFile(RipKind::PhotoPrint, 360, 600, kTallChartHeight);
+  EXPECT_EQ(Run({"print", file, "--rip", "photoprint"}), kJobFailed);
+  EXPECT_NE(stderr_.find("printer back, the job goes on"), std::string::npos) << stderr_;
+  EXPECT_NE(stderr_.find("no longer had the job (it restarted)"), std::string::npos) << stderr_;
+  EXPECT_EQ(stderr_.find("the job failed: Printer user cancel job"), std::string::npos) << stderr_;
+}
+
 TEST_F(Velmoractl, PrintingByLengthShowsTheLengthDone) {
   StartPrinter();
   if (HasFatalFailure()) return;
