@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace velmora::cli {
@@ -17,15 +18,20 @@ constexpr const char* kStart = "重新连接...";
 constexpr const char* kFailed = "连接失败(error code:";
 constexpr const char* kGaveUp = "重新连接失败!";
 
-// The most recently written file of the log folder ("" when there is none).
-std::string NewestLog() {
+// The most recently written log of the log folder whose name sorts at or after `oldest` ("" when
+// there is none).
+std::string NewestLog(const std::string& oldest) {
   const std::string folder = platform::LogFolder();
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return "";
   std::string newest;
   struct timespec newestTime {};
   while (const dirent* e = readdir(dir)) {
-    const std::string path = folder + "/" + e->d_name;
+    const std::string entry = e->d_name;
+    if (entry < oldest || entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".txt") != 0) {
+      continue;
+    }
+    const std::string path = folder + "/" + entry;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto& t = st.st_mtim;
@@ -40,6 +46,14 @@ std::string NewestLog() {
 }
 
 }  // namespace
+
+ReconnectWatch::ReconnectWatch() {
+  const platform::LocalTime t = platform::Now();
+  char name[32];
+  std::snprintf(name, sizeof name, "Y%d%02d%02d_%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute);
+  oldest_ = name;
+}
 
 std::string ReconnectWatch::TakeLine(const std::string& line, bool chinese) {
   char text[160];
@@ -64,7 +78,7 @@ std::string ReconnectWatch::TakeLine(const std::string& line, bool chinese) {
 }
 
 std::string ReconnectWatch::Update(bool chinese) {
-  const std::string newest = NewestLog();
+  const std::string newest = NewestLog(oldest_);
   if (newest.empty()) return "";
   if (newest != path_) {
     // A new log (a job's next copy): its lines are followed from its start.

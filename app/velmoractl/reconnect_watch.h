@@ -12,6 +12,10 @@ namespace velmora::cli {
 
 class ReconnectWatch {
  public:
+  // Follows the logs of a job started now: only log files named for this minute or later are
+  // looked at, however many older ones the folder holds.
+  ReconnectWatch();
+
   // The lines to show for the log lines appended since the last call ("" when nothing changed).
   // `chinese` picks the language.
   std::string Update(bool chinese);
@@ -21,6 +25,7 @@ class ReconnectWatch {
   unsigned Reconnections() const { return reconnections_; }
 
  private:
+  std::string oldest_;   // log names sort by their start time; older ones are not this job's
   std::string path_;     // the log file being followed
   uint64_t offset_ = 0;  // bytes of it already read
   std::string partial_;  // a line not yet ended
