@@ -117,8 +117,9 @@ for p in velmoractl velmoratool; do
 done
 for p in "${linked[@]}"; do
   zyk=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/$p" | awk -v so="$soname" '$1 == so {print $3}')
-  [ -n "$zyk" ] && [ "$(readlink -f "$zyk")" = "$(readlink -f "$root/$libdir/$library")" ] ||
+  if [ -z "$zyk" ] || [ "$(readlink -f "$zyk")" != "$(readlink -f "$root/$libdir/$library")" ]; then
     fail "$p does not load $soname from the package (got '$zyk')"
+  fi
 done
 if help=$(env -u LD_LIBRARY_PATH "$root/usr/bin/velmoractl" --help 2>&1); then
   [[ $help == "usage: velmoractl"* ]] || fail "velmoractl --help printed: $help"
