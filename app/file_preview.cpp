@@ -194,6 +194,10 @@ FilePreview::~FilePreview() {
 
 void FilePreview::Join() {
   stop_ = true;
+  Wait();
+}
+
+void FilePreview::Wait() {
   if (thread_.joinable()) thread_.join();
 }
 

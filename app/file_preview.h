@@ -60,6 +60,8 @@ class FilePreview {
   void RequestStop() { stop_ = true; }
   // Stops and waits for the running preview. GUI thread.
   void Join();
+  // Waits for the running preview to finish its picture. GUI thread.
+  void Wait();
 
  private:
   std::thread thread_;

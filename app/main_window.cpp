@@ -160,7 +160,7 @@ void MainDialog::JoinTranslationThread() {
 }
 
 void MainDialog::JoinPreview() {
-  preview_.Join();
+  preview_.Wait();
 }
 
 // --- Set-up ---
@@ -531,11 +531,14 @@ bool MainDialog::SaveMainParameters() {
   block_.setColourBarWidth(LowByte(ParseBoundedDecimal(Text(kBarWidth), kNumberChars)));
   block_.setColourBarMargin(LowByte(ParseBoundedDecimal(Text(kBarMargin), kNumberChars)));
   block_.setSpitThreshold(LowByte(ParseBoundedDecimal(Text(kSpit), kNumberChars)));
-  SetStartPositionMm(block_, ParseBoundedDecimal(Text(kStartPosition), kNumberChars));
+  // The position in mm is rounded from the block's unit: write it only when the operator changed
+  // the number, so that an unchanged box does not move the position.
+  const uint32_t start = ParseBoundedDecimal(Text(kStartPosition), kNumberChars);
+  if (start != GetStartPositionMm(block_)) SetStartPositionMm(block_, start);
   block_.setWhiteInkRate(LowByte(ParseBoundedDecimal(Text(kWhiteRate), kNumberChars)));
   if (Checked(kXCheck)) {
     const uint32_t x = ParseBoundedDecimal(Text(kX), kNumberChars);
-    SetStartPositionMm(block_, x);
+    if (x != GetStartPositionMm(block_)) SetStartPositionMm(block_, x);
     startPositionShown_ = static_cast<uint16_t>(x);
   }
   if (Checked(kYCheck)) {
@@ -600,7 +603,10 @@ void MainDialog::ReadPrintFileResolution() {
 }
 
 void MainDialog::OnClose() {
-  if (!Ask("是否确认退出", "Are you sure to exit")) return;
+  const ui::Answer answer =
+      ui::Ui().ShowMessage({this, platform::IsChineseUi() ? "是否确认退出" : "Are you sure to exit",
+                            "Tip", ui::Buttons::YesNo, ui::Icon::Question});
+  if (answer != ui::Answer::Yes) return;
   SaveLocalSettings();
   if (JobThreadActive()) {
     // The transmit thread owns the device: cancel the job; the window closes once the job thread
