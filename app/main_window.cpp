@@ -149,6 +149,7 @@ MainDialog::~MainDialog() {
   preview_.Join();
   JoinJobThread();
   JoinTranslationThread();
+  if (request_.hDialog == this) request_.hDialog = nullptr;
 }
 
 void MainDialog::JoinJobThread() {
@@ -355,10 +356,7 @@ void MainDialog::OnCommand(int id, ui::Notify /*code*/) {
       ChooseFile();
       break;
     case kVentHole:
-      if (Checked(kVentHole)) {
-        CopyPath(translationRequest_.path, Text(kPath));
-        StartTranslation();
-      }
+      if (Checked(kVentHole)) StartTranslation(Text(kPath));
       break;
     case kPrint:
       StartJob();
@@ -428,19 +426,19 @@ void MainDialog::ChooseFile() {
   SetText(kPath, path);
   StartPreview();
   if (Checked(kVentHole)) {
-    CopyPath(translationRequest_.path, path);
-    StartTranslation();
+    StartTranslation(path);
   } else if (lengthValue_ > 0 || copiesValue_ > 0) {
     SetEnabled(kPrint, true);
   }
 }
 
-void MainDialog::StartTranslation() {
-  translationRequest_.dialog = this;
-  translationRip_ = static_cast<uint8_t>(SelectedRip());
+void MainDialog::StartTranslation(const std::string& path) {
   // One translation at a time: the parser library keeps one reading, and a second translation
   // would race the first for the output file. The file chooser comes back when this one ends.
   JoinTranslationThread();
+  CopyPath(translationRequest_.path, path);
+  translationRequest_.dialog = this;
+  translationRip_ = static_cast<uint8_t>(SelectedRip());
   SetEnabled(kPrint, false);
   SetEnabled(kVentHole, false);
   SetEnabled(kChooseFile, false);

@@ -135,7 +135,7 @@ class MainDialog final : public ui::Dialog, public VentHoleDialog {
   bool PathEntered() const;
   void UpdatePrintForValue(uint32_t value);
   void ChooseFile();
-  void StartTranslation();
+  void StartTranslation(const std::string& path);
   void StartJob();
   void PauseOrContinue();
   void Stop();

@@ -4,6 +4,7 @@
 
 #include "main_window_fixture.h"
 #include "params/param_messages.h"
+#include "support/file_text.h"
 
 namespace velmora::testing {
 namespace {
@@ -336,6 +337,35 @@ TEST_F(MainWindowTest, PrintingStateLocksTheOptionsAndIdleGivesThemBack) {
     EXPECT_FALSE(d.Enabled(mid::kPause));
     EXPECT_FALSE(d.Enabled(mid::kStop));
   });
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST_F(MainWindowTest, DataExportAndImportUseThePaperTypeAsTheTableIndex) {
+  const std::string table = home_.Path() + "/tables.lsd";
+  vprinter::ParameterBlock changed{};
+  Start([&](MainDialog& d) {
+    d.SetSelection(mid::kPaper, 3);  // the list is never shown; the settings file chooses it
+    ui_.QueueSaveFile(table);
+    ASSERT_TRUE(d.Click(mid::kDataExport));
+    EXPECT_EQ(ui_.Messages().back().text, "Export file:" + table + ", Table((3)) save!");
+    const std::string bytes = FileText(table);
+    ASSERT_EQ(bytes.size(), 8076u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 0x08) << "table mask: table 3 only";
+
+    // The printer's block changes; importing table 3 brings the exported one back.
+    changed = printer_.Parameters();
+    changed[214] = static_cast<uint8_t>(changed[214] + 1);
+    printer_.SetParameters(changed);
+    ui_.QueueOpenFile(table);
+    ASSERT_TRUE(d.Click(mid::kDataImport));
+    EXPECT_EQ(ui_.Messages().back().text, "Parameter file import successful! Num:1");
+  });
+  EXPECT_EQ(printer_.Parameters()[214], static_cast<uint8_t>(changed[214] - 1));
 }
 
 }  // namespace
