@@ -2,6 +2,7 @@
 // operator, printed by length, and the vent-hole translation's side of the window.
 #include <filesystem>
 
+#include "link/log.h"
 #include "main_window_fixture.h"
 #include "platform/paths.h"
 
@@ -136,6 +137,21 @@ TEST_F(MainWindowTest, ClosingWhileAJobRunsCancelsItAndClosesWhenTheJobHasEnded)
   EXPECT_EQ(job().hostCancel.load(), 1);
   EXPECT_EQ(LastReport().outcome, vprinter::JobOutcome::CancelledByHost);
   printer_.SetFaults({});
+}
+
+TEST_F(MainWindowTest, AJobWhosePrinterIsGoneGivesTheWindowBack) {
+  const std::string file = MakeFile(RipKind::Wasatch);
+  Start([&](MainDialog& d) {
+    ChooseFile(ui_, d, file);
+    cable_.SetPresent(false);
+    PrintAndWait(d);
+    ExpectIdle(d);
+    cable_.SetPresent(true);
+  });
+  EXPECT_EQ(job().errorCode.load(), 31);
+  ASSERT_EQ(ui_.MessageCount(), 1u) << "the link's error box";
+  EXPECT_NE(ui_.Messages()[0].text.find(ErrorText(31)), std::string::npos)
+      << ui_.Messages()[0].text;
 }
 
 TEST_F(MainWindowTest, TheTranslationLocksPrintUntilItSucceeds) {

@@ -1,11 +1,13 @@
 // Start-up: the parameter read, the snap-fail box, the arguments, a fresh installation's window
 // and the local settings restored at start and written on a confirmed exit.
 #include <cstring>
+#include <thread>
 
 #include "main_window_fixture.h"
 #include "params/local_settings.h"
 #include "params/param_messages.h"
 #include "support/file_text.h"
+#include "vprinter/sim_server.h"
 
 namespace velmora::testing {
 namespace {
@@ -39,6 +41,31 @@ TEST_F(MainWindowTest, ADeviceAddressThatReachesNoPrinterFailsTheSameWay) {
   EXPECT_EQ(DeviceAddress(), address);
   SetDeviceAddress("");
   EXPECT_EQ(ui_.MessageCount(), 1u);
+  SetUsbBackend(&backend_);
+}
+
+TEST_F(MainWindowTest, VelmoraDeviceNamesThePrinterWhenNoOptionIsGiven) {
+  vprinter::SimServer server(printer_);
+  std::string why;
+  ASSERT_TRUE(server.Listen("unix:" + home_.Path() + "/printer.sock", &why)) << why;
+  std::thread serving([&] { server.Run(); });
+  SetUsbBackend(nullptr);
+  {
+    ScopedEnv device("VELMORA_DEVICE", ("sim:" + server.Address()).c_str());
+    EXPECT_EQ(Start([&](MainDialog& d) {
+                EXPECT_TRUE(d.Connected());
+                ASSERT_TRUE(d.Click(mid::kSpitCheck));
+                ASSERT_TRUE(d.Type(mid::kSpit, std::to_string(printer_.Parameters()[71] ^ 1)));
+                ASSERT_TRUE(d.Click(mid::kSave));
+                EXPECT_EQ(ui_.Messages().back().text, "Data save ok!");
+              }),
+              0);
+    EXPECT_EQ(windows_.shown, 1);
+    SetDeviceAddress("");  // drops the socket backend made from the variable
+  }
+  server.Stop();
+  serving.join();
+  EXPECT_EQ(printer_.Commits(), 1u);
   SetUsbBackend(&backend_);
 }
 
