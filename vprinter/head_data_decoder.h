@@ -73,6 +73,11 @@ struct DecoderGeometry {
   uint16_t stepLines = 0;      // 0 = learn the lines-per-steps ratio from the data swaths
   uint32_t stepMotorSteps = 0;
   int64_t originLine = 0;      // image line of pass-buffer row 0 in the first swath received
+  // Machine state (vprinter/mechanics.h): the true paper advance per motor step in lines (0 =
+  // each swath's line count, or for swaths without data the step ratio) and the head's lean in
+  // pixels to the right per line below its first nozzle (0 = upright).
+  double linesPerStep = 0;
+  double skewPerLine = 0;
 
   bool DoubleHead() const { return headLayout == 0x30; }
 };
@@ -159,17 +164,24 @@ class HeadDataDecoder {
     int64_t line;
     int8_t plane;
     uint8_t headRow;
+    int32_t skewShift;  // pixels the lean of the head moves this nozzle
   };
   // Puts the drops of the 8 column bytes from byte `b`, read little-endian into `word`, on the
   // page. `onRow` has the low bit of every field whose row reaches the page in this column.
   void DecodeWord(uint64_t word, size_t b, uint64_t onRow, int64_t rowBase, const int64_t pixel[16]);
   void AddLinesThrough(int64_t index);
+  // Moves the paper by a swath's advance.
+  void Advance(uint16_t lines, uint32_t steps);
 
   DecoderGeometry geometry_;
   std::vector<FieldTarget> targets_;  // 4 per column byte
   DecodedPage page_;
   DecodeStats stats_;
   int64_t advanced_ = 0;
+  double fedLines_ = 0;          // with linesPerStep: the exact advance, advanced_ rounds it
+  bool skewed_ = false;          // skewPerLine != 0: every field has its own pixel
+  int64_t rawPixel_[16] = {};    // with skewed_: the unbounded pixel of each row in the column
+  int64_t pixelLimit_ = 0;       // with skewed_: pixels of the row on the page
   uint32_t ratioLines_ = 0;
   uint32_t ratioSteps_ = 0;
   // Cells inked by this swath: the first touchedCount_ entries (kept at least 32 longer, so a

@@ -189,6 +189,16 @@ FaultPlan VirtualPrinter::Faults() const {
   return config_.faults;
 }
 
+void VirtualPrinter::SetMechanics(const Mechanics& mechanics) {
+  std::lock_guard lock(mutex_);
+  config_.mechanics = mechanics;
+}
+
+Mechanics VirtualPrinter::GetMechanics() const {
+  std::lock_guard lock(mutex_);
+  return config_.mechanics;
+}
+
 ParameterBlock VirtualPrinter::Parameters() const {
   std::lock_guard lock(mutex_);
   return committed_;
