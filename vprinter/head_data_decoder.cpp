@@ -163,11 +163,23 @@ uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLen
   const uint32_t div = geometry.dotClockDiv;
   if (div == 0 || dataLength == 0 || dataLength % 3200 != 0) return 0;
   const uint64_t units = dataLength / 3200;
-  const uint64_t span = (geometry.rowOffset[0] + div + 19u) / div * div;
-  if (units <= span + 128) return 0;
-  const uint64_t twice = units - span - 128;
-  if (twice % 2 != 0 || twice / 2 > UINT32_MAX / 4) return 0;
-  return static_cast<uint32_t>(twice / 2);
+  const uint64_t r0 = geometry.rowOffset[0];
+  auto strideFor = [&](uint64_t span) -> uint32_t {
+    if (units <= span + 128) return 0;
+    const uint64_t twice = units - span - 128;
+    if (twice % 2 != 0 || twice / 2 > UINT32_MAX / 4) return 0;
+    return static_cast<uint32_t>(twice / 2);
+  };
+  // A print file's pass: the head span with its margin.
+  const uint64_t fileSpan = (r0 + div + 19u) / div * div;
+  if (units <= fileSpan + 128) return 0;
+  if ((units - fileSpan - 128) % 2 == 0) return strideFor(fileSpan);
+  // A test pattern drawn into the head data: the span rounded up from the row offset alone (one
+  // head) or with a margin of 10 (two heads), the row as long as the pattern's line.
+  for (const uint64_t margin : {0u, 10u}) {
+    if (const uint32_t stride = strideFor((r0 + margin + div - 1) / div * div)) return stride;
+  }
+  return 0;
 }
 
 // ---- Page ------------------------------------------------------------------------------------
@@ -219,6 +231,9 @@ bool DecodedPage::InkedLines(int plane, int64_t& first, int64_t& last) const {
 HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(geometry) {
   page_.firstLine_ = geometry.originLine;
   page_.width_ = geometry.rowStride * 4;
+  if (geometry.pageWidth != 0 && (page_.width_ == 0 || geometry.pageWidth < page_.width_)) {
+    page_.width_ = geometry.pageWidth;
+  }
   ratioLines_ = geometry.stepLines;
   ratioSteps_ = geometry.stepMotorSteps;
 

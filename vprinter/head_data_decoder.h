@@ -78,6 +78,9 @@ struct DecoderGeometry {
   // pixels to the right per line below its first nozzle (0 = upright).
   double linesPerStep = 0;
   double skewPerLine = 0;
+  // Pixels of each line the page keeps from its left edge (0 = the whole row). Drops further
+  // right are counted as outside the row.
+  uint32_t pageWidth = 0;
 
   bool DoubleHead() const { return headLayout == 0x30; }
 };
@@ -92,8 +95,10 @@ DecoderGeometry DecoderGeometryFromPrinter(const uint8_t jobCreate[64], const ui
                                            const uint8_t parameters[252]);
 
 // The rowStride that a data swath of `dataLength` bytes implies: dataLength is
-// (swathSpan + 2 x rowStride + 128) x 3200 with swathSpan from rowOffset[0] and dotClockDiv.
-// 0 when the length does not fit that form or the geometry lacks dotClockDiv.
+// (swathSpan + 2 x rowStride + 128) x 3200 with swathSpan from rowOffset[0] and dotClockDiv: a
+// print file's span first, then the spans of the test patterns drawn straight into head data
+// (which may also fit the first form and then give a row a few bytes short). 0 when the length
+// fits none of them or the geometry lacks dotClockDiv.
 uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLength);
 
 struct DecodeStats {

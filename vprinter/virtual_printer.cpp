@@ -194,6 +194,11 @@ void VirtualPrinter::SetMechanics(const Mechanics& mechanics) {
   config_.mechanics = mechanics;
 }
 
+void VirtualPrinter::SetPageWidth(uint32_t pixels) {
+  std::lock_guard lock(mutex_);
+  config_.pageWidth = pixels;
+}
+
 Mechanics VirtualPrinter::GetMechanics() const {
   std::lock_guard lock(mutex_);
   return config_.mechanics;

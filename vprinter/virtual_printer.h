@@ -51,6 +51,8 @@ struct VirtualPrinterConfig {
   bool rebuildPage = true;
   // The machine's true mechanical state the rebuilt page follows (vprinter/mechanics.h).
   Mechanics mechanics;
+  // Pixels of each line the rebuilt page keeps (0 = all): a narrow page of a wide pattern.
+  uint32_t pageWidth = 0;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -84,6 +86,8 @@ class VirtualPrinter final : public UsbPeer {
   FaultPlan Faults() const;
   // The mechanical state; a change applies from the next Job start.
   void SetMechanics(const Mechanics& mechanics);
+  // Pixels each rebuilt line keeps from the next Job start on (0 = all).
+  void SetPageWidth(uint32_t pixels);
   Mechanics GetMechanics() const;
   // The committed parameter block (what command 8 and Job create return).
   ParameterBlock Parameters() const;
