@@ -243,6 +243,8 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
   const int64_t lineShift[2] = {dbl ? geometry_.layerDelayLines : 0,
                                 dbl ? static_cast<int64_t>(geometry_.headBVerticalOffset) : 0};
   skewed_ = geometry_.skewPerLine != 0;
+  lineLimit_ = geometry.pageLines != 0 ? std::min<int64_t>(geometry.pageLines, DecodedPage::kMaxLines)
+                                       : DecodedPage::kMaxLines;
   const auto& spots = SpotTable();
   targets_.resize(spots.size());
   for (size_t i = 0; i < spots.size(); ++i) {
@@ -302,7 +304,7 @@ inline void HeadDataDecoder::DecodeWord(uint64_t word, size_t b, uint64_t onRow,
       }
     }
     const int64_t index = rowBase + f.line;
-    if (index < 0 || index >= DecodedPage::kMaxLines) {
+    if (index < 0 || index >= lineLimit_) {
       ++stats_.dropsOutsideRow;
       continue;
     }

@@ -78,9 +78,10 @@ struct DecoderGeometry {
   // pixels to the right per line below its first nozzle (0 = upright).
   double linesPerStep = 0;
   double skewPerLine = 0;
-  // Pixels of each line the page keeps from its left edge (0 = the whole row). Drops further
-  // right are counted as outside the row.
+  // Pixels of each line the page keeps from its left edge and lines it keeps from its top (0 =
+  // all). Drops beyond are counted as outside the row.
   uint32_t pageWidth = 0;
+  uint32_t pageLines = 0;
 
   bool DoubleHead() const { return headLayout == 0x30; }
 };
@@ -187,6 +188,7 @@ class HeadDataDecoder {
   bool skewed_ = false;          // skewPerLine != 0: every field has its own pixel
   int64_t rawPixel_[16] = {};    // with skewed_: the unbounded pixel of each row in the column
   int64_t pixelLimit_ = 0;       // with skewed_: pixels of the row on the page
+  int64_t lineLimit_ = 0;        // lines the page may hold
   uint32_t ratioLines_ = 0;
   uint32_t ratioSteps_ = 0;
   // Cells inked by this swath: the first touchedCount_ entries (kept at least 32 longer, so a

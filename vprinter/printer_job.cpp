@@ -151,13 +151,14 @@ PrinterJob::PrinterJob(uint32_t number, const uint8_t* createPacket) {
 }
 
 void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage,
-                       const Mechanics& mechanics, uint32_t pageWidth) {
+                       const Mechanics& mechanics, uint32_t pageWidth, uint32_t pageLines) {
   std::memcpy(start_.data(), packet, kPacketBytes);
   if (!rebuildPage) return;
   DecoderGeometry geometry =
       DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data());
   ApplyMechanics(mechanics, geometry);
   geometry.pageWidth = pageWidth;
+  geometry.pageLines = pageLines;
   decoder_ = std::make_shared<HeadDataDecoder>(geometry);
 }
 

@@ -194,9 +194,10 @@ void VirtualPrinter::SetMechanics(const Mechanics& mechanics) {
   config_.mechanics = mechanics;
 }
 
-void VirtualPrinter::SetPageWidth(uint32_t pixels) {
+void VirtualPrinter::SetPageCrop(uint32_t pixels, uint32_t lines) {
   std::lock_guard lock(mutex_);
   config_.pageWidth = pixels;
+  config_.pageLines = lines;
 }
 
 Mechanics VirtualPrinter::GetMechanics() const {

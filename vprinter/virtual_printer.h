@@ -51,8 +51,9 @@ struct VirtualPrinterConfig {
   bool rebuildPage = true;
   // The machine's true mechanical state the rebuilt page follows (vprinter/mechanics.h).
   Mechanics mechanics;
-  // Pixels of each line the rebuilt page keeps (0 = all): a narrow page of a wide pattern.
+  // Pixels of each line and lines the rebuilt page keeps (0 = all): a part of a large pattern.
   uint32_t pageWidth = 0;
+  uint32_t pageLines = 0;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -86,8 +87,8 @@ class VirtualPrinter final : public UsbPeer {
   FaultPlan Faults() const;
   // The mechanical state; a change applies from the next Job start.
   void SetMechanics(const Mechanics& mechanics);
-  // Pixels each rebuilt line keeps from the next Job start on (0 = all).
-  void SetPageWidth(uint32_t pixels);
+  // Pixels of each line and lines the rebuilt page keeps from the next Job start on (0 = all).
+  void SetPageCrop(uint32_t pixels, uint32_t lines);
   Mechanics GetMechanics() const;
   // The committed parameter block (what command 8 and Job create return).
   ParameterBlock Parameters() const;
