@@ -10,9 +10,13 @@ constexpr uint8_t kPasses[kPassListEntries] = {2, 3, 4, 6, 8};
 
 }  // namespace
 
-uint16_t XResolutionByIndex(uint8_t index) { return kX[index < 4 ? index : 0]; }
+uint16_t XResolutionByIndex(uint8_t index) {
+  return kX[index < 4 ? index : 0];
+}
 
-uint16_t YResolutionByIndex(uint8_t index) { return kY[index < 4 ? index : 0]; }
+uint16_t YResolutionByIndex(uint8_t index) {
+  return kY[index < 4 ? index : 0];
+}
 
 uint8_t FindResolutionXIndex(uint16_t value) {
   for (uint8_t i = 0; i < 4; ++i) {

@@ -108,11 +108,23 @@ void ComprehensivePlane(PrintJob& job, uint8_t plane, uint8_t* line, uint32_t le
 
 }  // namespace
 
-void VerticalAxisImage(PrintJob& job) { Generate(job, AxisPlane); }
-void BidirImage(PrintJob& job) { Generate(job, BidirPlane); }
-void HeadGapHorizontalImage(PrintJob& job) { Generate(job, GapHorizontalPlane); }
-void HeadGapVerticalImage(PrintJob& job) { Generate(job, GapVerticalPlane); }
-void BidirTwoHeadImage(PrintJob& job) { Generate(job, BidirTwoHeadPlane); }
-void ComprehensiveImage(PrintJob& job) { Generate(job, ComprehensivePlane); }
+void VerticalAxisImage(PrintJob& job) {
+  Generate(job, AxisPlane);
+}
+void BidirImage(PrintJob& job) {
+  Generate(job, BidirPlane);
+}
+void HeadGapHorizontalImage(PrintJob& job) {
+  Generate(job, GapHorizontalPlane);
+}
+void HeadGapVerticalImage(PrintJob& job) {
+  Generate(job, GapVerticalPlane);
+}
+void BidirTwoHeadImage(PrintJob& job) {
+  Generate(job, BidirTwoHeadPlane);
+}
+void ComprehensiveImage(PrintJob& job) {
+  Generate(job, ComprehensivePlane);
+}
 
 }  // namespace velmora

@@ -33,8 +33,12 @@ struct RunSettings {
   void (*generator)(PrintJob&);
 };
 
-uint32_t WidthAt(uint16_t x) { return x * 3000u / 254u; }
-uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
+uint32_t WidthAt(uint16_t x) {
+  return x * 3000u / 254u;
+}
+uint8_t LowByte(int32_t v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 // Steps 1 to 4: close the device, clear the job, take the RIP and the ids, read the parameters,
 // open a log. False when the read fails.
@@ -78,7 +82,9 @@ bool RunPrint(PrintJob& job, const RunSettings& s) {
   return true;
 }
 
-uint32_t RoundDown4(uint32_t v) { return v & ~3u; }
+uint32_t RoundDown4(uint32_t v) {
+  return v & ~3u;
+}
 
 }  // namespace
 

@@ -52,13 +52,13 @@ void NozzleCheckPattern(PrintJob& job);
 void VerticalityPattern(PrintJob& job, bool rightToLeft);
 
 // Byte offsets in the staging buffer used by the patterns.
-constexpr uint32_t kPatternColumnBytes = 1600;          // one pixel column of head data
-constexpr uint32_t kNozzleBlockStride = 480000;         // 300 columns
-constexpr uint32_t kNozzleBlockBytes = 481600;          // 301 columns
+constexpr uint32_t kPatternColumnBytes = 1600;   // one pixel column of head data
+constexpr uint32_t kNozzleBlockStride = 480000;  // 300 columns
+constexpr uint32_t kNozzleBlockBytes = 481600;   // 301 columns
 constexpr uint32_t kNozzleBlocks = 24;
 constexpr uint32_t kVerticalityLines = 43;
 constexpr uint32_t kVerticalityFirstColumn = 200;
-constexpr uint32_t kVerticalityLinePitch = 100;         // columns
+constexpr uint32_t kVerticalityLinePitch = 100;  // columns
 
 // The lane (0..3) and the mask of nozzle-check block `block` (0..23).
 uint8_t NozzleBlockLane(uint32_t block);

@@ -79,10 +79,10 @@ bool ApplyMechanicsOption(std::string_view name, std::string_view value, Mechani
     size_t start = 0;
     while (count < 4) {
       const size_t comma = value.find(',', start);
-      const std::string_view part = value.substr(start, comma == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : comma - start);
-      if (!ParseOffset(part, values[count])) return fail("takes PIXELS or P270,P300,P360,P450 (0..255)");
+      const std::string_view part = value.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      if (!ParseOffset(part, values[count]))
+        return fail("takes PIXELS or P270,P300,P360,P450 (0..255)");
       ++count;
       if (comma == std::string_view::npos) break;
       start = comma + 1;
@@ -97,8 +97,9 @@ bool ApplyMechanicsOption(std::string_view name, std::string_view value, Mechani
   if (name == "head-b-forward" || name == "head-b-reverse" || name == "head-b-vertical") {
     uint16_t v = 0;
     if (!ParseOffset(value, v)) return fail("takes a whole number 0..255");
-    (name == "head-b-forward" ? m.headBForward
-                              : name == "head-b-reverse" ? m.headBReverse : m.headBVertical) = v;
+    (name == "head-b-forward"   ? m.headBForward
+     : name == "head-b-reverse" ? m.headBReverse
+                                : m.headBVertical) = v;
     return true;
   }
   if (name == "head-skew") {

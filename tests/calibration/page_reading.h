@@ -19,8 +19,8 @@ inline int PlaneOfRow(uint8_t row) {
 }
 
 // Start pixels of the runs of inked pixels of `plane` on `line`, from pixel `from` to `to`.
-inline std::vector<int64_t> RunStarts(const DecodedPage& page, int plane, int64_t line, int64_t from,
-                                      int64_t to) {
+inline std::vector<int64_t> RunStarts(const DecodedPage& page, int plane, int64_t line,
+                                      int64_t from, int64_t to) {
   std::vector<int64_t> starts;
   bool inRun = false;
   for (int64_t x = from; x < to; ++x) {
@@ -32,7 +32,8 @@ inline std::vector<int64_t> RunStarts(const DecodedPage& page, int plane, int64_
 }
 
 // Lines whose pixels from `from` to `to` are all inked in `plane`.
-inline std::vector<int64_t> SolidLines(const DecodedPage& page, int plane, int64_t from, int64_t to) {
+inline std::vector<int64_t> SolidLines(const DecodedPage& page, int plane, int64_t from,
+                                       int64_t to) {
   std::vector<int64_t> lines;
   for (int64_t line = page.FirstLine(); line < page.FirstLine() + page.LineCount(); ++line) {
     bool solid = true;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "calibration/resolution_tables.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,11 +1,12 @@
 // Staging-buffer test prints on the virtual printer: the nozzle check, the verticality check and
 // the codes the print base setup refuses.
+#include "calibration/test_print.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "calibration/test_print.h"
 #include "calibration_fixture.h"
 #include "page_reading.h"
 
@@ -73,7 +74,6 @@ TEST_F(TestPrint, NozzleCheckWithoutHeadBoxesStillDrawsEveryBlock) {
   for (int plane = 0; plane < 4; ++plane) EXPECT_GT(rebuilt->Stats().drops[plane], 0u);
 }
 
-
 class Verticality : public CalibrationFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Verticality, FortyThreeLinesInTwoBands) {
@@ -101,8 +101,9 @@ TEST_P(Verticality, FortyThreeLinesInTwoBands) {
   // the row's last pixel) are not printed.
   auto pixelOf = [&](uint32_t k, uint8_t row) -> int64_t {
     const int64_t column = kVerticalityFirstColumn + kVerticalityLinePitch * k;
-    const int64_t x = rightToLeft ? width - 1 - (column - (job().rowOffset[0] - job().rowOffset[row]))
-                                  : column - job().rowOffset[row];
+    const int64_t x = rightToLeft
+                          ? width - 1 - (column - (job().rowOffset[0] - job().rowOffset[row]))
+                          : column - job().rowOffset[row];
     return x >= 0 && x < width ? x : -1;
   };
   uint32_t onPage = 0;
@@ -121,7 +122,8 @@ TEST_P(Verticality, FortyThreeLinesInTwoBands) {
       const int64_t line = bandStart + int64_t{nozzle} * p;
       ASSERT_EQ(RunStarts(page, 3, line, 0, width).size(), onPage) << "page line " << line;
       for (uint32_t k = 0; k < onPage; ++k) {
-        EXPECT_EQ(page.Value(3, line, pixelOf(k, row)), 2) << "line " << k << " at page line " << line;
+        EXPECT_EQ(page.Value(3, line, pixelOf(k, row)), 2)
+            << "line " << k << " at page line " << line;
       }
       EXPECT_EQ(RunStarts(page, 3, line + 1, 0, width).size(), 0u) << "between the nozzles";
     }
@@ -148,8 +150,7 @@ TEST_P(RefusedCode, EndsWithPixelYFailAndPrintsNothing) {
       << "no job was started";
 }
 
-INSTANTIATE_TEST_SUITE_P(DialogCodes, RefusedCode,
-                         ::testing::Values(17, 1, 2, 6, 7, 9, 10, 12, 16),
+INSTANTIATE_TEST_SUITE_P(DialogCodes, RefusedCode, ::testing::Values(17, 1, 2, 6, 7, 9, 10, 12, 16),
                          [](const auto& p) { return "Code" + std::to_string(p.param); });
 
 TEST_F(TestPrint, NoParameterBlockNoJob) {
