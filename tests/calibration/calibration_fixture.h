@@ -82,7 +82,13 @@ class CalibrationFixture : public ::testing::Test {
   platform::VirtualClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;
-  vprinter::VirtualPrinter printer_;
+  // Only the latest page is kept: the pages of wide patterns are large.
+  static vprinter::VirtualPrinterConfig PrinterConfig() {
+    vprinter::VirtualPrinterConfig config;
+    config.keptPages = 1;
+    return config;
+  }
+  vprinter::VirtualPrinter printer_{PrinterConfig()};
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
   UsbParamChannel channel_;
