@@ -6,7 +6,9 @@ namespace {
 
 constexpr int32_t kFineLimit = 100;
 
-uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t LowByte(int32_t v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 // Read, snapshot, store, save by difference.
 template <typename Store>

@@ -14,9 +14,9 @@
 namespace velmora {
 
 struct PageSaveResult {
-  bool read = false;          // the block was read; false: nothing stored, nothing shown
-  bool fineRefused = false;   // vertical axis: the fine value lay outside -100..100, not stored
-  int32_t fineValue = 0;      // the refused value, for the message
+  bool read = false;            // the block was read; false: nothing stored, nothing shown
+  bool fineRefused = false;     // vertical axis: the fine value lay outside -100..100, not stored
+  int32_t fineValue = 0;        // the refused value, for the message
   uint8_t saved = kSaveFailed;  // kSaveNoChange, kSaveDone or kSaveFailed
 };
 

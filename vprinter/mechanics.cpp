@@ -74,23 +74,20 @@ bool ApplyMechanicsOption(std::string_view name, std::string_view value, Mechani
   };
   if (name == "reverse-offset") {
     // One value for every resolution, or four separated by commas.
+    const char* kForm = "takes PIXELS or P270,P300,P360,P450 (0..255)";
     uint16_t values[4];
     size_t count = 0;
     size_t start = 0;
-    while (count < 4) {
+    for (;;) {
       const size_t comma = value.find(',', start);
       const std::string_view part = value.substr(
           start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-      if (!ParseOffset(part, values[count]))
-        return fail("takes PIXELS or P270,P300,P360,P450 (0..255)");
+      if (count == 4 || !ParseOffset(part, values[count])) return fail(kForm);
       ++count;
       if (comma == std::string_view::npos) break;
       start = comma + 1;
     }
-    if (count != 1 && count != 4) return fail("takes PIXELS or P270,P300,P360,P450 (0..255)");
-    if (count == 4 && value.find(',', start) != std::string_view::npos) {
-      return fail("takes at most four values");
-    }
+    if (count != 1 && count != 4) return fail(kForm);
     for (size_t i = 0; i < 4; ++i) m.reverseOffset[i] = values[count == 1 ? 0 : i];
     return true;
   }

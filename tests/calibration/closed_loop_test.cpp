@@ -55,8 +55,8 @@ FeedReading MeasureFeed(const DecodedPage& page, int64_t from, int64_t to, int64
   r.groups = groups.size();
   if (groups.size() < 2) return r;
   for (const auto& g : groups) r.spread = std::max(r.spread, g.second - g.first + 1 - height);
-  r.drift = (groups.back().first - groups.front().first) -
-            600 * static_cast<int64_t>(groups.size() - 1);
+  r.drift =
+      (groups.back().first - groups.front().first) - 600 * static_cast<int64_t>(groups.size() - 1);
   return r;
 }
 
@@ -108,7 +108,8 @@ TEST_F(ClosedLoop, FeedErrorIsMeasuredSavedAndGone) {
 
   ASSERT_TRUE(ReadParameters(block(), job()));
   ASSERT_EQ(block().stepValue(), 1000);
-  VerticalAxisPage page{0, std::to_string(block().stepValue()), std::to_string(GetStepFine(block(), 0))};
+  VerticalAxisPage page{0, std::to_string(block().stepValue()),
+                        std::to_string(GetStepFine(block(), 0))};
   FeedReading reading;
   std::string history;  // step value, spread and drift of every round
   // The operator's loop: print, read the page, correct the step value, save; at most three
@@ -136,7 +137,8 @@ TEST_F(ClosedLoop, FeedErrorIsMeasuredSavedAndGone) {
   EXPECT_EQ(reading.spread, 0) << "the solid lines are whole";
   EXPECT_EQ(reading.drift, 0) << "600 lines apart";
   vprinter::ParameterBlock committed = printer_.Parameters();
-  EXPECT_EQ(committed[72] | committed[73] << 8, kTrueStep) << "the printer holds the machine's step";
+  EXPECT_EQ(committed[72] | committed[73] << 8, kTrueStep)
+      << "the printer holds the machine's step";
   EXPECT_TRUE(printer_.Violations().empty()) << Violations();
 }
 
