@@ -55,6 +55,8 @@ struct AxisCase {
   uint32_t linesKept;     // and this many lines (two solid lines)
 };
 
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << "pass index " << int{c.passIndex}; }
+
 class VerticalAxis : public TestImages, public ::testing::WithParamInterface<AxisCase> {};
 
 TEST_P(VerticalAxis, NoiseQuartersCrossedBySolidLinesEvery600Lines) {

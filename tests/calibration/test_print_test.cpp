@@ -76,7 +76,7 @@ TEST_F(TestPrint, NozzleCheckWithoutHeadBoxesStillDrawsEveryBlock) {
 
 class Verticality : public CalibrationFixture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(Verticality, FortyThreeLinesInTwoBands) {
+TEST_P(Verticality, LinesOfLaneThreeInTwoBands) {
   const bool rightToLeft = GetParam();
   // The paper moves by the motor steps of each pass, as a real machine's does.
   vprinter::Mechanics m;
