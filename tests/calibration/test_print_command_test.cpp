@@ -110,5 +110,23 @@ TEST(TestPrintCommand, PrintsOnTheVirtualPrinterProgram) {
   EXPECT_TRUE(std::filesystem::exists(out + "/job-001.png"));
 }
 
+TEST(VirtualPrinterProgram, HelpListsTheMachineOptionsAndBadValuesAreRefused) {
+  SpawnedProcess help;
+  std::string error;
+  ASSERT_TRUE(help.Start({VELMORA_VPRINTER_PROGRAM, "--help"}, {}, &error)) << error;
+  ASSERT_EQ(help.WaitForExit(seconds(20)), 0);
+  for (const char* option : {"--reverse-offset", "--head-b-forward", "--head-b-reverse",
+                             "--head-b-vertical", "--head-skew", "--feed-per-step"}) {
+    EXPECT_NE(help.Stdout().find(option), std::string::npos) << option;
+  }
+  SpawnedProcess bad;
+  ASSERT_TRUE(bad.Start(
+      {VELMORA_VPRINTER_PROGRAM, "--listen", "unix:/nonexistent/p.sock", "--feed-per-step", "0"},
+      {}, &error))
+      << error;
+  EXPECT_EQ(bad.WaitForExit(seconds(20)), 2);
+  EXPECT_NE(bad.Stderr().find("--feed-per-step 0"), std::string::npos) << bad.Stderr();
+}
+
 }  // namespace
 }  // namespace velmora::calibration_test
