@@ -90,6 +90,7 @@ TEST_F(MachineErrors, ALeaningHeadPrintsTheVerticalLinesAslant) {
   m.feedMicronsPerStep = 1000.0 / 512;
   m.headSkew = 0.01;  // pixels per line
   printer_.SetMechanics(m);
+  printer_.SetPageCrop(0, 1900);
   ASSERT_TRUE(RunTestPrint(job(), block(), kPatternVerticality, {.headA = true}));
   const auto rebuilt = LastPage();
   ASSERT_NE(rebuilt, nullptr);

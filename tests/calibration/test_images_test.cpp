@@ -55,7 +55,9 @@ struct AxisCase {
   uint32_t linesKept;     // and this many lines (two solid lines)
 };
 
-void PrintTo(const AxisCase& c, std::ostream* os) { *os << "pass index " << int{c.passIndex}; }
+void PrintTo(const AxisCase& c, std::ostream* os) {
+  *os << "pass index " << int{c.passIndex};
+}
 
 class VerticalAxis : public TestImages, public ::testing::WithParamInterface<AxisCase> {};
 
