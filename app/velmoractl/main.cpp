@@ -39,6 +39,15 @@ const char kUsage[] =
     "  params import FILE --table N\n"
     "  wave load FILE\n"
     "  devices\n"
+    "  test-print KIND [--rip RIP] [page values], KIND and its values:\n"
+    "        nozzle-check, verticality [--head-a] [--head-b] [--rtl]\n"
+    "        vertical-axis [--passes 2|3|4|6|8] [--step N] [--fine N]\n"
+    "        bidir, bidir-two-head [--resolution R] [--value N] [--fine N]\n"
+    "        head-gap-horizontal [--resolution R] [--forward N] [--reverse N]\n"
+    "                            [--direction l2r|r2l]\n"
+    "        head-gap-vertical [--passes P] [--value N]\n"
+    "        comprehensive [--resolution R] [--passes P]\n"
+    "        R: 0..3 or 270|300|360|450; a value not given is the printer's stored one\n"
     "DEVICE: usb (default), sim:unix:PATH or sim:tcp:127.0.0.1:PORT; VELMORA_DEVICE sets the "
     "default.\n"
     "N copies: 1..65535; MM: 1..1000000; table N: 0..31. Questions are answered by --yes or --no,\n"
@@ -52,6 +61,15 @@ const char kUsageChinese[] =
     "  params import 文件 --table N\n"
     "  wave load 文件\n"
     "  devices\n"
+    "  test-print 类型 [--rip RIP] [页面值], 类型及其值:\n"
+    "        nozzle-check, verticality [--head-a] [--head-b] [--rtl]\n"
+    "        vertical-axis [--passes 2|3|4|6|8] [--step N] [--fine N]\n"
+    "        bidir, bidir-two-head [--resolution R] [--value N] [--fine N]\n"
+    "        head-gap-horizontal [--resolution R] [--forward N] [--reverse N]\n"
+    "                            [--direction l2r|r2l]\n"
+    "        head-gap-vertical [--passes P] [--value N]\n"
+    "        comprehensive [--resolution R] [--passes P]\n"
+    "        R: 0..3 或 270|300|360|450; 未给出的值为打印机中保存的值\n"
     "设备: usb (默认), sim:unix:路径 或 sim:tcp:127.0.0.1:端口; VELMORA_DEVICE 设定默认值.\n"
     "份数: 1..65535; 毫米: 1..1000000; 参数表 N: 0..31. 问题由 --yes 或 --no 回答,\n"
     "否则在终端上询问, 否则回答否.\n";
@@ -72,8 +90,10 @@ int main(int argc, char** argv) {
   using cli::Tr;
   cli::CliArgs args;
   std::string error;
-  if (!cli::ParseArgs(argc, argv, {"device", "rip", "copies", "length", "vent-holes", "table"},
-                      {"seamless", "yes", "no", "help"}, args, error)) {
+  if (!cli::ParseArgs(argc, argv,
+                      {"device", "rip", "copies", "length", "vent-holes", "table", "passes", "step",
+                       "fine", "resolution", "value", "forward", "reverse", "direction"},
+                      {"seamless", "yes", "no", "help", "head-a", "head-b", "rtl"}, args, error)) {
     Complain("%s", error.c_str());
     PrintUsage(stderr, false);
     return cli::kExitUsage;
@@ -119,6 +139,8 @@ int main(int argc, char** argv) {
     rc = cli::RunWaveCommand(args);
   } else if (command == "devices") {
     rc = cli::RunDevicesCommand(args);
+  } else if (command == "test-print") {
+    rc = cli::RunTestPrintCommand(args);
   } else {
     Complain(Tr("unknown command '%s'", "未知命令 '%s'"), command.c_str());
     PrintUsage(stderr, false);
