@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -174,6 +175,32 @@ inline void WhenReady(std::function<bool()> ready, std::function<void()> step, i
       WhenReady(std::move(ready), std::move(step), passes - 1);
     }
   });
+}
+
+// Runs `step` from the event loop once a window of type W with the object name has been shown —
+// also from inside that window's own modal loop. For windows another thread opens.
+template <typename W>
+void WhenShown(const char* objectName, std::function<void(W*)> step) {
+  class Watch final : public QObject {
+   public:
+    Watch(QString name, std::function<void(W*)> then)
+        : name_(std::move(name)), then_(std::move(then)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* window = qobject_cast<W*>(watched);
+      if (event->type() == QEvent::Show && window != nullptr && window->objectName() == name_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QTimer::singleShot(0, [then = then_, window] { then(window); });
+        deleteLater();
+      }
+      return false;
+    }
+
+   private:
+    QString name_;
+    std::function<void(W*)> then_;
+  };
+  QCoreApplication::instance()->installEventFilter(
+      new Watch(QString::fromUtf8(objectName), std::move(step)));
 }
 
 }  // namespace velmora::ui::qt::testing
