@@ -186,8 +186,11 @@ void WhenShown(const char* objectName, std::function<void(W*)> step) {
     Watch(QString name, std::function<void(W*)> then)
         : name_(std::move(name)), then_(std::move(then)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
+      // The receiver first: events for other objects (such as the work other threads queue for
+      // the GUI thread) are not read here.
       auto* window = qobject_cast<W*>(watched);
-      if (event->type() == QEvent::Show && window != nullptr && window->objectName() == name_) {
+      if (window == nullptr || window->objectName() != name_) return false;
+      if (event->type() == QEvent::Show) {
         QCoreApplication::instance()->removeEventFilter(this);
         QTimer::singleShot(0, [then = then_, window] { then(window); });
         deleteLater();
