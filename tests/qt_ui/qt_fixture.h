@@ -44,6 +44,7 @@ enum : int {
   kLogo = 117,
   kHiddenButton = 118,
   kStatus = 119,
+  kNotes = 120,
 };
 
 inline constexpr ControlTemplate kTestControls[] = {
@@ -75,6 +76,7 @@ inline constexpr ControlTemplate kTestControls[] = {
     Control(kHiddenButton, K::Button, "隐藏", "Hidden").Styled(kHidden).At(5, 1),
     Control(kResultOk, K::Button, "确定", "OK").Styled(kDefaultButton).At(6, 1),
     Control(kResultCancel, K::Button, "取消", "Cancel").At(6, 2),
+    Control(kNotes, K::Edit).Named("Notes").Styled(kMultiLine).At(7, 0, 1, 3),
 };
 inline constexpr DialogTemplate kTestTemplate{901, "测试窗口", "Test window", kTestControls};
 

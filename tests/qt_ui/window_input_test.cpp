@@ -114,6 +114,12 @@ TEST_F(WindowInput, TypingReachesTheModelAndTheHandlerMayRewriteTheText) {
   EXPECT_EQ(dialog_.Text(kCopiesCount), "12");
   EXPECT_EQ(copies->text(), QStringLiteral("12"));
 
+  auto* notes = qobject_cast<QPlainTextEdit*>(WidgetOf(dialog_, kNotes));
+  ASSERT_NE(notes, nullptr);
+  QTest::keyClicks(notes, "hi");
+  EXPECT_EQ(dialog_.Text(kNotes), "hi");
+  EXPECT_EQ(Count(kNotes, Notify::EditChanged), 2u);
+
   // A read-only box takes nothing.
   auto* status = Widget<QLineEdit>(kStatus);
   QTest::keyClicks(status, "zz");
@@ -174,6 +180,7 @@ TEST_F(WindowInput, TheProgramsChangesShowButNeverComeBackAsInput) {
   dialog_.SetItems(kResolution, {"a", "b"});
   dialog_.SetSelection(kResolution, 1);
   dialog_.SetText(kLog, "one\r\ntwo");
+  dialog_.SetText(kNotes, "three\r\nfour");
   dialog_.SetVisible(kHiddenButton, true);
   dialog_.SetText(kHiddenButton, "&Shown");
   dialog_.SetTitle("Renamed");
@@ -185,6 +192,8 @@ TEST_F(WindowInput, TheProgramsChangesShowButNeverComeBackAsInput) {
   EXPECT_EQ(Widget<QComboBox>(kResolution)->currentText(), QStringLiteral("b"));
   EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(dialog_, kLog))->toPlainText(),
             QStringLiteral("one\ntwo"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(dialog_, kNotes))->toPlainText(),
+            QStringLiteral("three\nfour"));
   auto* shown = Widget<QPushButton>(kHiddenButton);
   EXPECT_TRUE(shown->isVisible());
   EXPECT_EQ(shown->text(), QStringLiteral("&Shown"));

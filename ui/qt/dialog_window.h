@@ -5,6 +5,9 @@
 // a relay that queues them to the GUI thread (see dialog_window.cpp); changes the GUI thread
 // makes show at once. While the widgets are being brought up to date their signals are blocked,
 // so a change made by the program never comes back as operator input.
+//
+// A group box is the parent of the controls placed in it: hiding or disabling the group hides or
+// disables them on the screen too (their own state in the model stays as it is).
 #pragma once
 
 #include <QDialog>

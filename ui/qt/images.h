@@ -10,8 +10,9 @@
 namespace velmora::ui::qt {
 
 // The file of image `name`: a path of an existing file as given (absolute, or relative to the
-// working folder when it names a folder), else the built-in image of that name (with or without
-// ".svg"/".png", any letter case). Empty when there is none.
+// working folder when it names a folder), else the built-in image of that name, a path under
+// resources/images with or without ".svg"/".png", in any letter case ("print", "Pause",
+// "calibration/step.png"). Empty when there is none.
 QString ImageFile(const std::string& name);
 
 // The image as an icon (buttons, the window icon); a null icon when there is none.

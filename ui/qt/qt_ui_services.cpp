@@ -78,7 +78,7 @@ Answer ShowMessageHere(const MessageBoxRequest& request) {
   box.setObjectName(QStringLiteral("message_box"));
   box.setWindowTitle(FromUtf8(request.caption));
   box.setTextFormat(Qt::PlainText);
-  box.setText(FromUtf8(request.text));
+  box.setText(FromUtf8(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   box.setIcon(IconOf(request.icon));
   const ButtonSet set = ButtonsOf(request.buttons);
   box.setStandardButtons(set.buttons);
