@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
@@ -79,6 +80,11 @@ TEST_P(WindowBuild, EveryControlIsDrawnInItsCellWithItsNameAndStyle) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8(chinese ? "测试窗口" : "Test window"));
   EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  const QPoint offCentre = window->frameGeometry().center() -
+                           QApplication::primaryScreen()->availableGeometry().center();
+  // Up to the window frame, which is unknown before the window is first shown.
+  EXPECT_LE(offCentre.manhattanLength(), 8) << "centred on the desktop";
 
   for (const ControlTemplate& spec : kTestControls) {
     SCOPED_TRACE(spec.id);
