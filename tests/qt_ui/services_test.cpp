@@ -60,13 +60,17 @@ TEST(Translation, QtsOwnButtonsSpeakTheInterfaceLanguage) {
     QtSession session(locale);
     QString yes;
     WhenReady([] { return FindWindow<QMessageBox>("message_box") != nullptr; },
-              [&] {
+              [&, locale] {
                 QMessageBox* box = FindWindow<QMessageBox>("message_box");
                 ASSERT_NE(box, nullptr);
                 yes = box->button(QMessageBox::Yes)->text();
+                box->grab().save(QString::fromUtf8(VELMORA_SCREENSHOTS) + "/message_box_" +
+                                 (locale[0] == 'z' ? "chinese" : "english") + ".png");
                 box->button(QMessageBox::No)->click();
               });
-    EXPECT_EQ(Ui().ShowMessage({nullptr, "?", "Tip", Buttons::YesNo}), Answer::No);
+    EXPECT_EQ(Ui().ShowMessage({nullptr, locale[0] == 'z' ? "现在打印吗?" : "Print now?", "Tip",
+                                Buttons::YesNo, Icon::Question}),
+              Answer::No);
     if (locale[0] == 'z') {
       EXPECT_TRUE(yes.contains(QString::fromUtf8("是"))) << yes.toStdString();
     } else {
