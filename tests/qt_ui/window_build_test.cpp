@@ -120,9 +120,16 @@ TEST_P(WindowBuild, EveryControlIsDrawnInItsCellWithItsNameAndStyle) {
       EXPECT_EQ(box->title(), caption);
     }
     if (spec.kind == K::Static) {
-      EXPECT_EQ(static_cast<QLabel*>(widget)->text(), Plain(CaptionOf(spec, chinese)));
+      auto* label = static_cast<QLabel*>(widget);
+      EXPECT_EQ(label->text(),
+                label->buddy() != nullptr ? caption : Plain(CaptionOf(spec, chinese)));
     }
   }
+
+  // A label with a mnemonic leads to the control after it: the mnemonic moves the focus there.
+  EXPECT_EQ(static_cast<QLabel*>(WidgetOf(dialog_, kFileLabel))->buddy(), WidgetOf(dialog_, kFile));
+  EXPECT_EQ(static_cast<QLabel*>(WidgetOf(dialog_, kResolutionLabel))->buddy(), nullptr);
+  EXPECT_EQ(static_cast<QLabel*>(WidgetOf(dialog_, kProgress))->buddy(), nullptr);
 
   // Every widget that stands for a control, the spin's arrows too, has a name to be read out.
   for (QWidget* widget : window->findChildren<QWidget*>()) {

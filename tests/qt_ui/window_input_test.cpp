@@ -238,6 +238,16 @@ TEST_F(WindowInput, TheCloseButtonAsksTheDialog) {
   EXPECT_EQ(WindowOf(dialog_), nullptr);
 }
 
+TEST_F(WindowInput, ALabelsMnemonicMovesTheFocusToTheControlAfterIt) {
+  Show();
+  QWidget* window = WindowOf(dialog_);
+  window->activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }, 100));
+  Widget<QPushButton>(kResultCancel)->setFocus();
+  QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), WidgetOf(dialog_, kFile));
+}
+
 TEST_F(WindowInput, EnterPressesTheDefaultButton) {
   Show();
   QTest::keyClick(Widget<QLineEdit>(kFile), Qt::Key_Return);

@@ -104,6 +104,28 @@ TEST_F(WindowThreads, AWorkerEndsModelessAndModalDialogs) {
   EXPECT_EQ(Host().RunModal(child, nullptr), kResultOk);
 }
 
+TEST_F(WindowThreads, AWorkerMayKeepWritingWhileTheWindowGoes) {
+  session_.System().ShowModeless(dialog_);
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  Worker worker([&] {
+    for (int i = 0; !stop; ++i) {
+      dialog_.SetText(kProgress, std::to_string(i));
+      ++writes;
+    }
+  });
+  auto* progress = qobject_cast<QLabel*>(WidgetOf(dialog_, kProgress));
+  ASSERT_TRUE(
+      PumpUntil([&] { return writes > 100 && progress->text() != QLatin1String("Progress: 0%"); }));
+  dialog_.End(0);  // from the GUI thread, while the worker writes on
+  ASSERT_TRUE(PumpUntil([&] { return WindowOf(dialog_) == nullptr; }));
+  Settle();
+  // The worker goes on writing into the model with no window to show it.
+  const int before = writes;
+  while (writes < before + 100) std::this_thread::yield();
+  stop = true;
+}
+
 // The message box that is open now, or nullptr.
 QMessageBox* OpenMessageBox() {
   return FindWindow<QMessageBox>("message_box");

@@ -146,6 +146,16 @@ QString WithoutMnemonic(const QString& caption) {
   return plain;
 }
 
+// True when `caption` marks a mnemonic letter ("&File", not "A && B").
+bool HasMnemonic(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) continue;
+    if (caption[i + 1] != QLatin1Char('&')) return true;
+    ++i;
+  }
+  return false;
+}
+
 // Text of a multi-line edit as the widget holds it: lines end in '\n'.
 QString AsLines(const std::string& text) {
   QString lines = FromUtf8(text);
@@ -248,6 +258,22 @@ void DialogWindow::Build() {
     }
     grids[parent]->addWidget(widget, spec.cell.row, spec.cell.column,
                              std::max(1, spec.cell.rowSpan), std::max(1, spec.cell.columnSpan));
+  }
+
+  // A label with a mnemonic in its caption moves the focus to the control after it in the
+  // template, as in a dialog manager's tab order; the label then also names that control for
+  // assistive tools. Labels without one (texts the program writes) show every '&' as it is.
+  for (auto it = template_.controls.begin(); it != template_.controls.end(); ++it) {
+    if (it->kind != ControlKind::Static) continue;
+    const QString caption = QString::fromUtf8(CaptionOf(*it, platform::IsChineseUi()));
+    if (!HasMnemonic(caption)) continue;
+    const auto next = std::find_if(it + 1, template_.controls.end(), [](const ControlTemplate& c) {
+      return c.kind != ControlKind::Static && c.kind != ControlKind::Group &&
+             c.kind != ControlKind::Picture && c.kind != ControlKind::Spin;
+    });
+    if (next != template_.controls.end()) {
+      static_cast<QLabel*>(ControlWidget(it->id))->setBuddy(ControlWidget(next->id));
+    }
   }
 
   // Up and down keys in a spin's buddy edit step it as its arrows do.
@@ -445,9 +471,12 @@ void DialogWindow::RefreshControl(int id) {
         textIsCaption ? text : QString::fromUtf8(CaptionOf(spec, platform::IsChineseUi())));
   }
   switch (spec.kind) {
-    case ControlKind::Static:
-      static_cast<QLabel*>(widget)->setText(WithoutMnemonic(text));
+    case ControlKind::Static: {
+      // With a buddy the label shows the mnemonic itself and takes "&&" for '&'.
+      auto* label = static_cast<QLabel*>(widget);
+      label->setText(label->buddy() != nullptr ? text : WithoutMnemonic(text));
       break;
+    }
     case ControlKind::Edit:
       if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
         const QString wanted = AsLines(state.text);
