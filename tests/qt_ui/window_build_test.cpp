@@ -40,13 +40,13 @@ QString Plain(const char* caption) {
 }
 
 // The kind of widget each kind of control becomes.
-bool DrawnAs(const ControlTemplate& spec, QWidget* widget) {
-  switch (spec.kind) {
+bool DrawnAs(const ControlTemplate& entry, QWidget* widget) {
+  switch (entry.kind) {
     case K::Static:
       return qobject_cast<QLabel*>(widget) != nullptr;
     case K::Edit:
-      return (spec.style & kMultiLine) != 0 ? qobject_cast<QPlainTextEdit*>(widget) != nullptr
-                                            : qobject_cast<QLineEdit*>(widget) != nullptr;
+      return (entry.style & kMultiLine) != 0 ? qobject_cast<QPlainTextEdit*>(widget) != nullptr
+                                             : qobject_cast<QLineEdit*>(widget) != nullptr;
     case K::CheckBox:
       return qobject_cast<QCheckBox*>(widget) != nullptr;
     case K::Radio:
@@ -55,15 +55,15 @@ bool DrawnAs(const ControlTemplate& spec, QWidget* widget) {
     case K::PushCheck:
     case K::Button: {
       auto* button = qobject_cast<QPushButton*>(widget);
-      return button != nullptr && button->isCheckable() == (spec.kind == K::PushCheck);
+      return button != nullptr && button->isCheckable() == (entry.kind == K::PushCheck);
     }
     case K::DropDown:
       return qobject_cast<QComboBox*>(widget) != nullptr;
     case K::Group:
       return qobject_cast<QGroupBox*>(widget) != nullptr;
     case K::Spin: {
-      auto* up = widget->findChild<QToolButton*>(QStringLiteral("ctl_%1_up").arg(spec.id));
-      auto* down = widget->findChild<QToolButton*>(QStringLiteral("ctl_%1_down").arg(spec.id));
+      auto* up = widget->findChild<QToolButton*>(QStringLiteral("ctl_%1_up").arg(entry.id));
+      auto* down = widget->findChild<QToolButton*>(QStringLiteral("ctl_%1_down").arg(entry.id));
       return up != nullptr && down != nullptr && up->arrowType() == Qt::UpArrow &&
              down->arrowType() == Qt::DownArrow;
     }
@@ -86,43 +86,43 @@ TEST_P(WindowBuild, EveryControlIsDrawnInItsCellWithItsNameAndStyle) {
   // Up to the window frame, which is unknown before the window is first shown.
   EXPECT_LE(offCentre.manhattanLength(), 8) << "centred on the desktop";
 
-  for (const ControlTemplate& spec : kTestControls) {
-    SCOPED_TRACE(spec.id);
-    QWidget* widget = WidgetOf(dialog_, spec.id);
+  for (const ControlTemplate& entry : kTestControls) {
+    SCOPED_TRACE(entry.id);
+    QWidget* widget = WidgetOf(dialog_, entry.id);
     ASSERT_NE(widget, nullptr);
-    EXPECT_TRUE(DrawnAs(spec, widget));
-    EXPECT_EQ(widget->objectName(), QStringLiteral("ctl_%1").arg(spec.id));
-    const QString name = spec.accessibleName != nullptr ? QString::fromUtf8(spec.accessibleName)
-                                                        : Plain(CaptionOf(spec, chinese));
+    EXPECT_TRUE(DrawnAs(entry, widget));
+    EXPECT_EQ(widget->objectName(), QStringLiteral("ctl_%1").arg(entry.id));
+    const QString name = entry.accessibleName != nullptr ? QString::fromUtf8(entry.accessibleName)
+                                                         : Plain(CaptionOf(entry, chinese));
     EXPECT_FALSE(name.isEmpty());
     EXPECT_EQ(widget->accessibleName(), name);
-    EXPECT_EQ(widget->isHidden(), (spec.style & kHidden) != 0);
-    EXPECT_EQ(widget->isEnabled(), (spec.style & kDisabled) == 0);
+    EXPECT_EQ(widget->isHidden(), (entry.style & kHidden) != 0);
+    EXPECT_EQ(widget->isEnabled(), (entry.style & kDisabled) == 0);
 
     // The cell: the grid of the group it sits in, or the dialog's own.
-    QWidget* container = spec.cell.parent == 0 ? window : WidgetOf(dialog_, spec.cell.parent);
+    QWidget* container = entry.cell.parent == 0 ? window : WidgetOf(dialog_, entry.cell.parent);
     ASSERT_EQ(widget->parentWidget(), container);
     auto* grid = qobject_cast<QGridLayout*>(container->layout());
     ASSERT_NE(grid, nullptr);
     int row, column, rowSpan, columnSpan;
     grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
-    EXPECT_EQ(row, spec.cell.row);
-    EXPECT_EQ(column, spec.cell.column);
-    EXPECT_EQ(rowSpan, spec.cell.rowSpan);
-    EXPECT_EQ(columnSpan, spec.cell.columnSpan);
+    EXPECT_EQ(row, entry.cell.row);
+    EXPECT_EQ(column, entry.cell.column);
+    EXPECT_EQ(rowSpan, entry.cell.rowSpan);
+    EXPECT_EQ(columnSpan, entry.cell.columnSpan);
 
     // The caption in the interface language.
-    const QString caption = QString::fromUtf8(CaptionOf(spec, chinese));
-    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && spec.kind != K::Spin) {
+    const QString caption = QString::fromUtf8(CaptionOf(entry, chinese));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && entry.kind != K::Spin) {
       EXPECT_EQ(button->text(), caption);
     }
     if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       EXPECT_EQ(box->title(), caption);
     }
-    if (spec.kind == K::Static) {
+    if (entry.kind == K::Static) {
       auto* label = static_cast<QLabel*>(widget);
       EXPECT_EQ(label->text(),
-                label->buddy() != nullptr ? caption : Plain(CaptionOf(spec, chinese)));
+                label->buddy() != nullptr ? caption : Plain(CaptionOf(entry, chinese)));
     }
   }
 

@@ -163,14 +163,14 @@ QString AsLines(const std::string& text) {
   return lines;
 }
 
-bool Has(const ControlTemplate& spec, uint32_t style) {
-  return (spec.style & style) != 0;
+bool Has(const ControlTemplate& entry, uint32_t style) {
+  return (entry.style & style) != 0;
 }
 
 // Controls that take the room a resized window gives.
-bool Grows(const ControlTemplate& spec) {
-  return spec.kind == ControlKind::Edit || spec.kind == ControlKind::DropDown ||
-         spec.kind == ControlKind::Group;
+bool Grows(const ControlTemplate& entry) {
+  return entry.kind == ControlKind::Edit || entry.kind == ControlKind::DropDown ||
+         entry.kind == ControlKind::Group;
 }
 
 constexpr int kImageButtonSize = 48;
@@ -217,47 +217,47 @@ void DialogWindow::Build() {
   // Groups first, so that every control finds its parent; a group may sit in another group
   // listed after it, hence the rounds.
   std::vector<const ControlTemplate*> waiting;
-  for (const ControlTemplate& spec : template_.controls) {
-    if (spec.kind == ControlKind::Group) waiting.push_back(&spec);
+  for (const ControlTemplate& entry : template_.controls) {
+    if (entry.kind == ControlKind::Group) waiting.push_back(&entry);
   }
-  auto knownParent = [&](const ControlTemplate& spec) {
-    return spec.cell.parent == 0 || grids.count(spec.cell.parent) != 0;
+  auto knownParent = [&](const ControlTemplate& entry) {
+    return entry.cell.parent == 0 || grids.count(entry.cell.parent) != 0;
   };
-  auto existingParent = [&](const ControlTemplate& spec) {
+  auto existingParent = [&](const ControlTemplate& entry) {
     return std::any_of(waiting.begin(), waiting.end(),
-                       [&](const ControlTemplate* g) { return g->id == spec.cell.parent; });
+                       [&](const ControlTemplate* g) { return g->id == entry.cell.parent; });
   };
   while (!waiting.empty()) {
     auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const ControlTemplate* g) {
       return knownParent(*g) || !existingParent(*g);
     });
     if (ready == waiting.end()) ready = waiting.begin();  // a cycle: break it anywhere
-    const ControlTemplate& spec = **ready;
+    const ControlTemplate& entry = **ready;
     waiting.erase(ready);
-    const int parent = knownParent(spec) ? spec.cell.parent : 0;
+    const int parent = knownParent(entry) ? entry.cell.parent : 0;
     QWidget* parentWidget = parent == 0 ? static_cast<QWidget*>(this) : groups[parent];
-    auto* box = static_cast<QGroupBox*>(Create(spec, parentWidget));
-    groups[spec.id] = box;
-    grids[spec.id] = new QGridLayout(box);
+    auto* box = static_cast<QGroupBox*>(Create(entry, parentWidget));
+    groups[entry.id] = box;
+    grids[entry.id] = new QGridLayout(box);
   }
 
-  for (const ControlTemplate& spec : template_.controls) {
-    int parent = spec.cell.parent;
+  for (const ControlTemplate& entry : template_.controls) {
+    int parent = entry.cell.parent;
     if (parent != 0 && grids.count(parent) == 0) {
       std::fprintf(stderr, "dialog %d: control %d sits in %d, which is no group\n", template_.id,
-                   spec.id, parent);
+                   entry.id, parent);
       parent = 0;
     }
     QWidget* widget;
-    if (spec.kind == ControlKind::Group) {
-      widget = groups[spec.id];
-      parent = widget->parentWidget() == this ? 0 : spec.cell.parent;
+    if (entry.kind == ControlKind::Group) {
+      widget = groups[entry.id];
+      parent = widget->parentWidget() == this ? 0 : entry.cell.parent;
     } else {
       widget = Create(
-          spec, parent == 0 ? static_cast<QWidget*>(this) : static_cast<QWidget*>(groups[parent]));
+          entry, parent == 0 ? static_cast<QWidget*>(this) : static_cast<QWidget*>(groups[parent]));
     }
-    grids[parent]->addWidget(widget, spec.cell.row, spec.cell.column,
-                             std::max(1, spec.cell.rowSpan), std::max(1, spec.cell.columnSpan));
+    grids[parent]->addWidget(widget, entry.cell.row, entry.cell.column,
+                             std::max(1, entry.cell.rowSpan), std::max(1, entry.cell.columnSpan));
   }
 
   // A label with a mnemonic in its caption moves the focus to the control after it in the
@@ -277,10 +277,10 @@ void DialogWindow::Build() {
   }
 
   // Up and down keys in a spin's buddy edit step it as its arrows do.
-  for (const ControlTemplate& spec : template_.controls) {
-    if (spec.kind != ControlKind::Spin || spec.buddy == 0) continue;
-    if (QWidget* buddy = ControlWidget(spec.buddy)) {
-      spinOfBuddy_[buddy] = spec.id;
+  for (const ControlTemplate& entry : template_.controls) {
+    if (entry.kind != ControlKind::Spin || entry.buddy == 0) continue;
+    if (QWidget* buddy = ControlWidget(entry.buddy)) {
+      spinOfBuddy_[buddy] = entry.id;
       buddy->installEventFilter(this);
     }
   }
@@ -289,20 +289,20 @@ void DialogWindow::Build() {
   // a multi-line edit take the room of a taller one.
   for (const auto& [parent, grid] : grids) {
     std::set<int> wide, tall;
-    for (const ControlTemplate& spec : template_.controls) {
-      const QWidget* widget = ControlWidget(spec.id);
+    for (const ControlTemplate& entry : template_.controls) {
+      const QWidget* widget = ControlWidget(entry.id);
       const QWidget* container = parent == 0 ? static_cast<const QWidget*>(this) : groups[parent];
       if (widget == nullptr || widget->parentWidget() != container) continue;
-      if (Grows(spec) && std::max(1, spec.cell.columnSpan) == 1) wide.insert(spec.cell.column);
-      if (spec.kind == ControlKind::Edit && Has(spec, kMultiLine)) tall.insert(spec.cell.row);
+      if (Grows(entry) && std::max(1, entry.cell.columnSpan) == 1) wide.insert(entry.cell.column);
+      if (entry.kind == ControlKind::Edit && Has(entry, kMultiLine)) tall.insert(entry.cell.row);
     }
     for (int column : wide) grid->setColumnStretch(column, 1);
     for (int row : tall) grid->setRowStretch(row, 1);
   }
 }
 
-QWidget* DialogWindow::Create(const ControlTemplate& spec, QWidget* parent) {
-  const int id = spec.id;
+QWidget* DialogWindow::Create(const ControlTemplate& entry, QWidget* parent) {
+  const int id = entry.id;
   QWidget* widget = nullptr;
   auto clickable = [this, id](QAbstractButton* button, bool checkable) {
     button->setCheckable(checkable);
@@ -312,19 +312,20 @@ QWidget* DialogWindow::Create(const ControlTemplate& spec, QWidget* parent) {
       Input([id](Dialog& d) { d.Click(id); });
     });
   };
-  switch (spec.kind) {
+  switch (entry.kind) {
     case ControlKind::Static: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Has(spec, kCentred) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+      label->setAlignment(Has(entry, kCentred) ? Qt::AlignCenter
+                                               : Qt::AlignLeft | Qt::AlignVCenter);
       widget = label;
       break;
     }
     case ControlKind::Edit:
-      if (Has(spec, kMultiLine)) {
+      if (Has(entry, kMultiLine)) {
         auto* edit = new QPlainTextEdit(parent);
-        edit->setReadOnly(Has(spec, kReadOnly));
-        if (Has(spec, kCentred)) {
+        edit->setReadOnly(Has(entry, kReadOnly));
+        if (Has(entry, kCentred)) {
           edit->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
         }
         connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
@@ -335,13 +336,13 @@ QWidget* DialogWindow::Create(const ControlTemplate& spec, QWidget* parent) {
         widget = edit;
       } else {
         auto* edit = new QLineEdit(parent);
-        edit->setReadOnly(Has(spec, kReadOnly));
-        if (Has(spec, kPassword)) edit->setEchoMode(QLineEdit::Password);
-        if (Has(spec, kCentred)) edit->setAlignment(Qt::AlignCenter);
-        if (spec.widthChars > 0) {
+        edit->setReadOnly(Has(entry, kReadOnly));
+        if (Has(entry, kPassword)) edit->setEchoMode(QLineEdit::Password);
+        if (Has(entry, kCentred)) edit->setAlignment(Qt::AlignCenter);
+        if (entry.widthChars > 0) {
           const QFontMetrics metrics(edit->font());
           edit->setMinimumWidth(
-              metrics.horizontalAdvance(QString(spec.widthChars, QLatin1Char('0'))) +
+              metrics.horizontalAdvance(QString(entry.widthChars, QLatin1Char('0'))) +
               2 * metrics.averageCharWidth());
         }
         connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
@@ -369,16 +370,16 @@ QWidget* DialogWindow::Create(const ControlTemplate& spec, QWidget* parent) {
     case ControlKind::PushCheck:
     case ControlKind::Button: {
       auto* button = new QPushButton(parent);
-      clickable(button, spec.kind == ControlKind::PushCheck);
-      if (Has(spec, kDefaultButton)) button->setDefault(true);
-      if (spec.image != nullptr) button->setIconSize(QSize(kImageButtonSize, kImageButtonSize));
+      clickable(button, entry.kind == ControlKind::PushCheck);
+      if (Has(entry, kDefaultButton)) button->setDefault(true);
+      if (entry.image != nullptr) button->setIconSize(QSize(kImageButtonSize, kImageButtonSize));
       widget = button;
       break;
     }
     case ControlKind::DropDown: {
       auto* list = new QComboBox(parent);
-      if (spec.widthChars > 0) {
-        list->setMinimumContentsLength(spec.widthChars);
+      if (entry.widthChars > 0) {
+        list->setMinimumContentsLength(entry.widthChars);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
       }
       connect(list, &QComboBox::activated, this, [this, id](int index) {
@@ -423,7 +424,7 @@ QWidget* DialogWindow::Create(const ControlTemplate& spec, QWidget* parent) {
     }
   }
   widget->setObjectName(QStringLiteral("ctl_%1").arg(id));
-  controls_[id] = ControlView{&spec, widget, {}};
+  controls_[id] = ControlView{&entry, widget, {}};
   return widget;
 }
 
@@ -452,7 +453,7 @@ void DialogWindow::RefreshControl(int id) {
   const auto it = controls_.find(id);
   if (dialog_ == nullptr || it == controls_.end()) return;
   ControlView& view = it->second;
-  const ControlTemplate& spec = *view.spec;
+  const ControlTemplate& entry = *view.entry;
   QWidget* widget = view.widget;
   const ControlState state = dialog_->State(id);
   const QString text = FromUtf8(state.text);
@@ -461,16 +462,16 @@ void DialogWindow::RefreshControl(int id) {
   // The accessible name: the template's, else the caption of the moment; controls whose text is
   // not a caption (edits, lists, pictures, arrows) fall back on the template's caption only.
   QString name =
-      spec.accessibleName != nullptr ? QString::fromUtf8(spec.accessibleName) : QString();
+      entry.accessibleName != nullptr ? QString::fromUtf8(entry.accessibleName) : QString();
   const bool textIsCaption =
-      spec.kind == ControlKind::Static || spec.kind == ControlKind::Group ||
-      spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::Radio ||
-      spec.kind == ControlKind::PushCheck || spec.kind == ControlKind::Button;
+      entry.kind == ControlKind::Static || entry.kind == ControlKind::Group ||
+      entry.kind == ControlKind::CheckBox || entry.kind == ControlKind::Radio ||
+      entry.kind == ControlKind::PushCheck || entry.kind == ControlKind::Button;
   if (name.isEmpty()) {
     name = WithoutMnemonic(
-        textIsCaption ? text : QString::fromUtf8(CaptionOf(spec, platform::IsChineseUi())));
+        textIsCaption ? text : QString::fromUtf8(CaptionOf(entry, platform::IsChineseUi())));
   }
-  switch (spec.kind) {
+  switch (entry.kind) {
     case ControlKind::Static: {
       // With a buddy the label shows the mnemonic itself and takes "&&" for '&'.
       auto* label = static_cast<QLabel*>(widget);
@@ -536,8 +537,8 @@ void DialogWindow::RefreshImage(ControlView& view, const std::string& image) {
     button->setIcon(LoadIcon(image));
   }
   if (!image.empty() && ImageFile(image).isEmpty()) {
-    std::fprintf(stderr, "dialog %d: control %d has no image \"%s\"\n", template_.id, view.spec->id,
-                 image.c_str());
+    std::fprintf(stderr, "dialog %d: control %d has no image \"%s\"\n", template_.id,
+                 view.entry->id, image.c_str());
   }
 }
 

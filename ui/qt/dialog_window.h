@@ -54,13 +54,13 @@ class DialogWindow final : public QDialog {
  private:
   friend class ChangeRelay;
   struct ControlView {
-    const ControlTemplate* spec = nullptr;
+    const ControlTemplate* entry = nullptr;
     QWidget* widget = nullptr;
     std::string image;  // the image shown now
   };
 
   void Build();
-  QWidget* Create(const ControlTemplate& spec, QWidget* parent);
+  QWidget* Create(const ControlTemplate& entry, QWidget* parent);
   void SetStretch();
   void RefreshControl(int id);
   void RefreshImage(ControlView& view, const std::string& image);
