@@ -248,11 +248,34 @@ TEST_F(WindowInput, ALabelsMnemonicMovesTheFocusToTheControlAfterIt) {
   EXPECT_EQ(QApplication::focusWidget(), WidgetOf(dialog_, kFile));
 }
 
-TEST_F(WindowInput, EnterPressesTheDefaultButton) {
+TEST_F(WindowInput, EnterPressesTheFocusedButtonElseTheDefaultOne) {
   Show();
-  QTest::keyClick(Widget<QLineEdit>(kFile), Qt::Key_Return);
+  auto* browse = Widget<QPushButton>(kBrowse);
+  browse->setFocus();
+  QTest::keyClick(browse, Qt::Key_Return);
+  EXPECT_EQ(Count(kBrowse, Notify::Clicked), 1u);
+  EXPECT_FALSE(dialog_.HasEnded());
+  auto* file = Widget<QLineEdit>(kFile);
+  file->setFocus();
+  QTest::keyClick(file, Qt::Key_Return);
   EXPECT_TRUE(dialog_.HasEnded());
   EXPECT_EQ(dialog_.Result(), kResultOk);
+}
+
+TEST_F(WindowInput, WithoutADefaultButtonEnterInAnEditPressesNothing) {
+  static constexpr ControlTemplate controls[] = {
+      Control(1, K::Edit).Named("Value").At(0, 0),
+      Control(2, K::Button, "应用", "Apply").At(1, 0),
+      Control(3, K::Button, "关闭", "Close").At(1, 1),
+  };
+  static constexpr DialogTemplate plain{903, "无", "Plain", controls};
+  TestDialog dialog(plain);
+  session_.System().ShowModeless(dialog);
+  QTest::keyClick(WidgetOf(dialog, 1), Qt::Key_Return);
+  EXPECT_TRUE(dialog.commands.empty());
+  EXPECT_FALSE(qobject_cast<QPushButton*>(WidgetOf(dialog, 2))->isDefault());
+  dialog.End(0);
+  Settle();
 }
 
 TEST_F(WindowInput, ModalDialogsOpenedFromHandlersNestAndReturnTheirResults) {

@@ -371,6 +371,9 @@ QWidget* DialogWindow::Create(const ControlTemplate& entry, QWidget* parent) {
     case ControlKind::Button: {
       auto* button = new QPushButton(parent);
       clickable(button, entry.kind == ControlKind::PushCheck);
+      // Enter presses the default button, or the button that has the focus (keyPressEvent); Qt
+      // must not make some other button the default on its own.
+      button->setAutoDefault(false);
       if (Has(entry, kDefaultButton)) button->setDefault(true);
       if (entry.image != nullptr) button->setIconSize(QSize(kImageButtonSize, kImageButtonSize));
       widget = button;
@@ -610,6 +613,18 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+        button != nullptr && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void DialogWindow::reject() {
