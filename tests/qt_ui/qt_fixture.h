@@ -45,6 +45,7 @@ enum : int {
   kHiddenButton = 118,
   kStatus = 119,
   kNotes = 120,
+  kBar = 121,
 };
 
 inline constexpr ControlTemplate kTestControls[] = {
@@ -77,6 +78,7 @@ inline constexpr ControlTemplate kTestControls[] = {
     Control(kResultOk, K::Button, "确定", "OK").Styled(kDefaultButton).At(6, 1),
     Control(kResultCancel, K::Button, "取消", "Cancel").At(6, 2),
     Control(kNotes, K::Edit).Named("Notes").Styled(kMultiLine).At(7, 0, 1, 3),
+    Control(kBar, K::Progress).Named("Job progress").At(8, 0, 1, 3),
 };
 inline constexpr DialogTemplate kTestTemplate{901, "测试窗口", "Test window", kTestControls};
 

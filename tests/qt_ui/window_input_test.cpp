@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -184,6 +185,7 @@ TEST_F(WindowInput, TheProgramsChangesShowButNeverComeBackAsInput) {
   dialog_.SetVisible(kHiddenButton, true);
   dialog_.SetText(kHiddenButton, "&Shown");
   dialog_.SetTitle("Renamed");
+  dialog_.SetValue(kBar, 42);
   Settle();
   EXPECT_EQ(Widget<QLineEdit>(kFile)->text(), QStringLiteral("set.prn"));
   EXPECT_EQ(Widget<QLineEdit>(kCopiesCount)->text(), QStringLiteral("9"));
@@ -199,6 +201,13 @@ TEST_F(WindowInput, TheProgramsChangesShowButNeverComeBackAsInput) {
   EXPECT_EQ(shown->text(), QStringLiteral("&Shown"));
   EXPECT_EQ(shown->accessibleName(), QStringLiteral("Shown"));
   EXPECT_EQ(WindowOf(dialog_)->windowTitle(), QStringLiteral("Renamed"));
+  auto* bar = Widget<QProgressBar>(kBar);
+  EXPECT_EQ(bar->value(), 42);
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 100);
+  dialog_.SetValue(kBar, 250);  // the model keeps it within 0..100
+  Settle();
+  EXPECT_EQ(bar->value(), 100);
   EXPECT_TRUE(dialog_.commands.empty());
 }
 

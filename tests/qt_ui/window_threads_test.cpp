@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -72,6 +73,7 @@ TEST_F(WindowThreads, AWorkersChangesReachTheWidgets) {
     dialog_.SetSelection(kResolution, 2);
     dialog_.SetTitle("Printing");
     dialog_.SetImage(kLogo, png);
+    dialog_.SetValue(kBar, 77);
     for (int i = 0; i <= 1000; ++i) dialog_.SetText(kProgress, "Progress: " + std::to_string(i));
     done = true;
   });
@@ -87,6 +89,7 @@ TEST_F(WindowThreads, AWorkersChangesReachTheWidgets) {
   EXPECT_EQ(resolution->currentText(), QStringLiteral("1440"));
   EXPECT_EQ(WindowOf(dialog_)->windowTitle(), QStringLiteral("Printing"));
   EXPECT_EQ(qobject_cast<QLabel*>(WidgetOf(dialog_, kLogo))->pixmap().size(), QSize(20, 10));
+  EXPECT_EQ(qobject_cast<QProgressBar*>(WidgetOf(dialog_, kBar))->value(), 77);
   EXPECT_TRUE(dialog_.commands.empty()) << "the program's changes are no input";
 }
 
