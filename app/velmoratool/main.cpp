@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/velmoratool/startup_trace.h"
 #include "ui/qt/qt_window_system.h"
 
 namespace {
@@ -22,6 +23,7 @@ class QtWindows final : public velmora::WindowSystem {
 int main(int argc, char** argv) {
   // Qt takes its own options out of argv first.
   velmora::ui::qt::QtWindowSystem qt(argc, argv);
+  velmora::StartStartupTrace();
   velmora::StartupArgs args;
   std::string error;
   if (!velmora::ParseStartupArgs(argc, argv, args, error)) {
