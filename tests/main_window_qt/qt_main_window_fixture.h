@@ -120,7 +120,8 @@ class QtMainWindowTest : public e2e::VirtualPrinterFixture {
       : cable_(printer_),
         backend_(cable_),
         scopedBackend_(backend_),
-        session_(locale),
+        platform_(DesktopSizedScreen(home_.Path())),
+        session_(locale, platform_.c_str()),
         windows_(session_.System()) {}
 
   // Runs the program's start-up with `script` as the operator; returns the exit code.
@@ -174,9 +175,20 @@ class QtMainWindowTest : public e2e::VirtualPrinterFixture {
     return n;
   }
 
+  // The offscreen platform with a screen of a desktop's size: its own screen of 800 x 600 would
+  // squeeze the main window (Qt opens a window at no more than two thirds of its screen).
+  static std::string DesktopSizedScreen(const std::string& folder) {
+    const std::string config = folder + "/offscreen.json";
+    std::ofstream(config) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1280,
+                                 "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96,
+                                 "dpr": 1}]})";
+    return "offscreen:configfile=" + config;
+  }
+
   PullablePeer cable_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
+  std::string platform_;
   QtSession session_;
   QtTestWindows windows_;
 };

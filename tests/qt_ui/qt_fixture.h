@@ -119,11 +119,12 @@ class TestDialog : public Dialog {
   }
 };
 
-// A window system for one test, in the given interface language, on the offscreen platform.
+// A window system for one test, in the given interface language, on the offscreen platform
+// (`platform` may add the platform's options, such as "offscreen:configfile=FILE").
 class QtSession {
  public:
-  explicit QtSession(const char* language)
-      : platform_("QT_QPA_PLATFORM", "offscreen"), language_("LC_ALL", language) {
+  explicit QtSession(const char* language, const char* platform = "offscreen")
+      : platform_("QT_QPA_PLATFORM", platform), language_("LC_ALL", language) {
     static int argc = 1;
     static char name[] = "qt_ui_tests";
     static char* argv[] = {name, nullptr};
