@@ -26,6 +26,7 @@ constexpr std::array<uint8_t, 8> kDefaultRowColours = {0, 1, 2, 3, 3, 2, 1, 0};
 // The list texts by code in the interface's language (code 4: empty). Any thread.
 std::vector<std::string> ColourNames(bool chinese);
 
+// GUI thread, while no job runs; it reads and saves `block` through `job`'s device.
 class ColourSequenceDialog final : public ui::Dialog {
  public:
   ColourSequenceDialog(PrinterParameters& block, PrintJob& job);

@@ -16,6 +16,7 @@ namespace velmora {
 constexpr int kDriverOutputCount = 22;
 std::vector<std::string> DriverOutputNames(bool chinese);
 
+// GUI thread, while no job runs; it reads and saves `block` through `job`'s device.
 class DriverIoDialog final : public ui::Dialog {
  public:
   DriverIoDialog(PrinterParameters& block, PrintJob& job);

@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+// GUI thread, while no job runs; it reads and saves `block` through `job`'s device.
 class MachineSetupDialog final : public ui::Dialog {
  public:
   // `mainWindow` owns the waveform dialog opened from here (nullptr: this dialog does).

@@ -15,6 +15,7 @@ namespace velmora {
 // then mainBoardSerial as at least five decimal digits ("%02X%05d"). Any thread.
 std::string AccessCode(const PrinterParameters& block);
 
+// GUI thread, while no job runs.
 class PasswordDialog final : public ui::Dialog {
  public:
   static constexpr int kTries = 3;

@@ -15,6 +15,7 @@ namespace velmora {
 
 // The review dialog: the changes one a line; Save ends it with ui::kResultOk, Back (and closing
 // the window) with ui::kResultCancel.
+// GUI thread.
 class SaveChangesDialog final : public ui::Dialog {
  public:
   explicit SaveChangesDialog(std::vector<std::string> changes);

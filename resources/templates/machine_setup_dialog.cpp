@@ -41,7 +41,7 @@ constexpr ui::ControlTemplate kControls[] = {
     Label(1355, 1349, 2, "维护帽高度:", "Cap High:"),
     Number(kCapHeight, 1349, 2, "Cap High:"),
 
-    Control(1356, K::Group, "", "Drink less").Styled(ui::kHidden).At(2, 0),
+    Control(1356, K::Group, "", "Drink less").Styled(ui::kHidden).Named("Drink less").At(2, 0),
     Label(1351, 1356, 0, "标准:", "Standard").Styled(ui::kHidden),
     Number(kSuctionStandard, 1356, 0, "Standard").Styled(ui::kHidden | ui::kDisabled),
     Label(1352, 1356, 1, "增强:", "Enhance").Styled(ui::kHidden),
