@@ -95,9 +95,11 @@ inline ParameterBlock ConsistentBlock() {
   return b;
 }
 
-class SetupFixture : public ::testing::Test {
+// The printer and the program's link to it, with scripted message boxes. Modal dialogs go to the
+// host installed before (the Qt tests' window system).
+class PrinterSetupFixture : public ::testing::Test {
  protected:
-  SetupFixture()
+  PrinterSetupFixture()
       : home_("velmora-setup"),
         lcAll_("LC_ALL", "C"),
         clock_(20),
@@ -116,7 +118,7 @@ class SetupFixture : public ::testing::Test {
     SetUsbIds(CurrentJob());
   }
 
-  ~SetupFixture() override {
+  ~PrinterSetupFixture() override {
     ClosePrinterDevice(CurrentJob());
     SetReviewChangesBeforeSave(true);
     SetWaveformDialogOpener(nullptr);
@@ -161,13 +163,18 @@ class SetupFixture : public ::testing::Test {
   platform::VirtualClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;
-  ui::ScriptedDialogHost host_;
   vprinter::VirtualPrinter printer_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
   UsbParamChannel channel_;
   ScopedParamChannel scopedChannel_;
   OwnerWindow mainWindow_;
+};
+
+// The same with modal dialogs driven by scripts.
+class SetupFixture : public PrinterSetupFixture {
+ protected:
+  ui::ScriptedDialogHost host_;
 };
 
 }  // namespace velmora::setup_test
