@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "qt_fixture.h"
+#include "ui/qt/images.h"
 
 namespace velmora::ui::qt::testing {
 namespace {
@@ -69,6 +72,8 @@ bool DrawnAs(const ControlTemplate& entry, QWidget* widget) {
     }
     case K::Picture:
       return qobject_cast<QLabel*>(widget) != nullptr;
+    case K::Progress:
+      return qobject_cast<QProgressBar*>(widget) != nullptr;
   }
   return false;
 }
@@ -185,7 +190,7 @@ TEST_P(WindowBuild, EditsListsButtonsAndPicturesFollowTheirStyles) {
     EXPECT_FALSE(button->icon().pixmap(48, 48).isNull());
   }
   EXPECT_TRUE(cancel->icon().isNull());
-  EXPECT_EQ(logo->pixmap().size(), QSize(128, 128));
+  EXPECT_EQ(logo->pixmap().size(), QImageReader(ImageFile("velmora")).size());
 }
 
 TEST_P(WindowBuild, EditsAndListsTakeTheRoomOfAWiderWindow) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -425,6 +426,12 @@ QWidget* DialogWindow::Create(const ControlTemplate& entry, QWidget* parent) {
       widget = picture;
       break;
     }
+    case ControlKind::Progress: {
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, 100);
+      widget = bar;
+      break;
+    }
   }
   widget->setObjectName(QStringLiteral("ctl_%1").arg(id));
   controls_[id] = ControlView{&entry, widget, {}};
@@ -519,6 +526,9 @@ void DialogWindow::RefreshControl(int id) {
       break;
     case ControlKind::Picture:
       RefreshImage(view, state.image);
+      break;
+    case ControlKind::Progress:
+      static_cast<QProgressBar*>(widget)->setValue(state.value);
       break;
   }
   if (widget->accessibleName() != name) widget->setAccessibleName(name);
