@@ -25,7 +25,8 @@ constexpr int kSave = 1403;
 constexpr int kCancel = 1404;
 // Group boxes of this form that carry no setting of their own.
 constexpr int kPrintingGroup = 1910;
-constexpr int kMediaPanelGroup = 1911;
+constexpr int kMediaGroup = 1911;
+constexpr int kPanelGroup = 1912;
 }  // namespace machine_setup_ids
 
 extern const ui::DialogTemplate kMachineSetupDialog;
