@@ -109,7 +109,7 @@ class PrinterSetupFixture : public ::testing::Test {
         scopedChannel_(channel_) {
     ClearJob(CurrentJob());
     std::memset(CurrentParameters().raw, 0, kParameterBlockBytes);
-    // The Parts' own saves; the review has tests of its own.
+    // The plain saves; the review has tests of its own.
     SetReviewChangesBeforeSave(false);
   }
 
