@@ -1,11 +1,24 @@
 // Where the program's other windows plug into the main window's buttons: one line per window,
 // e.g.  hooks.driverIo = [](MainDialog& owner) { DriverIoDialog d; owner.RunModal(d); };
 #include "app/main_window.h"
+#include "app/waveform_dialog.h"
+#include "setup/setup_windows.h"
 
 namespace velmora {
 
 void InstallMainWindowHooks(MainWindowHooks& hooks) {
-  (void)hooks;
+  hooks.passwordThenSetup = [](MainDialog& owner) { OpenPasswordThenSetup(owner); };
+  hooks.driverIo = [](MainDialog& owner) { OpenDriverIoDialog(owner); };
+  hooks.colourSequence = [](MainDialog& owner) {
+    SetConnectionReporter([&owner](bool connected) { owner.NoteConnected(connected); });
+    OpenColourSequenceDialog(owner);
+    SetConnectionReporter(nullptr);
+  };
+  // The set-up dialog's "波形加载" button.
+  SetWaveformDialogOpener([](ui::Dialog& owner) {
+    WaveformDialog dialog;
+    owner.RunModal(dialog);
+  });
 }
 
 }  // namespace velmora
