@@ -93,12 +93,15 @@ struct StopState {
 // swaths it had in hand) counts as the idle polls of the other thread.
 // Stop on the PC or at the panel: the cancel goes out within one cycle of the transmit thread
 // and is confirmed by the printer, or a refused command waits out its 2 s and 0.5 s before it is
-// given up; the job thread may finish the swaths it builds; then LinkStop's 1 s: 20 s.
+// given up; the job thread may finish the swaths it has in hand (computing, which the clock
+// counts as the other thread's polls, several seconds under the sanitizers); then LinkStop's
+// 1 s: 30 s.
 // A pulled cable (and a stop during a reconnection, which runs on first): six attempts to reopen
-// separated by 4..8 s (30 s of the program, about 60 s of the clock) and LinkStop: 80 s.
-constexpr uint32_t kStopBoundMs = 20000;
-constexpr uint32_t kCableBoundMs = 80000;
-constexpr uint32_t kReconnectBoundMs = 80000;
+// separated by 4..8 s (30 s of the program, about 60 s of the clock), computing and LinkStop:
+// 90 s.
+constexpr uint32_t kStopBoundMs = 30000;
+constexpr uint32_t kCableBoundMs = 90000;
+constexpr uint32_t kReconnectBoundMs = 90000;
 
 const StopState kStates[] = {
     {"JobCreateRepeating", [](FaultPlan& f) { f.createRefusals = kForever; }, Setup::None, nullptr,
@@ -157,7 +160,7 @@ std::vector<StopCase> AllCases() {
 class StopFixture : public VirtualPrinterFixture {
  protected:
   StopFixture()
-      : slowClock_(500),
+      : slowClock_(2000),
         scopedSlowClock_(slowClock_),
         tap_(printer_, CurrentJob()),
         backend_(tap_),
@@ -219,8 +222,8 @@ class StopFixture : public VirtualPrinterFixture {
     EXPECT_EQ(ui_.MessageCount(), 0u);
   }
 
-  // Half a millisecond of real time per sleep: the idle polls of one thread run up less virtual
-  // time while another computes.
+  // Two milliseconds of real time per sleep: the idle polls of one thread run up less virtual
+  // time while another computes (50 ms of the clock per millisecond of computing).
   platform::VirtualClock slowClock_;
   platform::ScopedClock scopedSlowClock_;
   StopTap tap_;
@@ -348,15 +351,15 @@ TEST_F(StopFixture, AbandonedCommandNeverAnswersTheNextOne) {
   plan.createRefusals = 2;
   plan.createReadiness = 0x53;
   printer_.SetFaults(plan);
+  gTriggers[1].prefix = "Rx 打印机未进入工作状态";
+  gTriggers[1].action = [this] { NoteJobState(job(), 0, 1, 0); };
   ClearJob(job());
-  testing::SetTestImage(job(), 360, 600, kChartWidth,
-                        kChartHeight);  // the print base setup succeeds
+  // A geometry on which the print base setup succeeds.
+  testing::SetTestImage(job(), 360, 600, kChartWidth, kChartHeight);
   ASSERT_TRUE(LinkStart(job()));
   OpenJobLog(job());
   bool created = true;
   bool ended = false;
-  gTriggers[1].prefix = "Rx 打印机未进入工作状态";
-  gTriggers[1].action = [this] { NoteJobState(job(), 0, 1, 0); };
   RunUntilReturned(
       [&] {
         created = SendCommand(kCmdJobCreate, job());
@@ -389,10 +392,6 @@ TEST_P(FloodDuringLinkStop, LinkStopReturnsWithinItsTime) {
   FaultPlan plan;
   plan.createRefusals = kForever;  // the thread keeps repeating Job create
   printer_.SetFaults(plan);
-  ClearJob(job());
-  ASSERT_TRUE(LinkStart(job()));
-  OpenJobLog(job());
-  ASSERT_TRUE(BuildJobCommand(kCmdJobCreate, job()));
   std::atomic<uint32_t> floodAt{0};
   // Once Job create has been refused, the printer turns to flooding (after a pulled cable and
   // its return, in the link check).
@@ -413,13 +412,21 @@ TEST_P(FloodDuringLinkStop, LinkStopReturnsWithinItsTime) {
       floodAt = platform::TickMs() + 1;
     }
   };
-  // LinkStop comes from the job thread once the thread reads the flood.
-  RunUntilReturned(
+  // The triggers are in place before the transmit thread starts.
+  ClearJob(job());
+  ASSERT_TRUE(LinkStart(job()));
+  OpenJobLog(job());
+  ASSERT_TRUE(BuildJobCommand(kCmdJobCreate, job()));
+  // LinkStop comes from the job thread once the thread reads the flood. Bound: LinkStop's 1 s of
+  // grace, then the thread ends at its next transfer, well before LinkStop's 202 polls (20.2 s)
+  // would log the forced exit; 25 s of the clock.
+  const uint32_t elapsed = RunUntilReturned(
       [&] {
         while (tap_.FloodReads() < 1000) platform::SleepMs(1);
         LinkStop(job());
       },
       [&] { return floodAt.load(); }, 25000);
+  std::printf("[ bound    ] %s: %u ms of virtual time (bound 25000)\n", c.name, elapsed);
   const std::string log = JobLog();
   EXPECT_EQ(log.find("强行退出TX线程"), std::string::npos)
       << "the transmit thread did not see the stop\n"
