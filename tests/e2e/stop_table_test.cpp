@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -160,7 +161,7 @@ std::vector<StopCase> AllCases() {
 class StopFixture : public VirtualPrinterFixture {
  protected:
   StopFixture()
-      : slowClock_(2000),
+      : slowClock_(5000),
         scopedSlowClock_(slowClock_),
         tap_(printer_, CurrentJob()),
         backend_(tap_),
@@ -178,16 +179,19 @@ class StopFixture : public VirtualPrinterFixture {
   // the virtual ms from the stop to the return.
   uint32_t RunUntilReturned(const std::function<void()>& body,
                             const std::function<uint32_t()>& stopAt, uint32_t boundMs) {
-    std::atomic<bool> done{false};
     std::atomic<uint32_t> returnedAt{0};
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
     std::thread jobThread([&] {
       body();
       returnedAt = platform::TickMs();
-      done = true;
+      returned.set_value();
     });
+    // The watchdog blocks on the job thread's return; it looks at the clock now and then only to
+    // tell a hang, so it takes no processor time from the job.
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool hung = false;
-    while (!done) {
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
       const uint32_t stop = stopAt() != 0 ? stopAt() - 1 : 0;
       const bool virtualHang = stop != 0 && platform::TickMs() - stop > 20 * boundMs + 600000;
       if (!hung && (virtualHang || std::chrono::steady_clock::now() > realLimit)) {
@@ -200,7 +204,6 @@ class StopFixture : public VirtualPrinterFixture {
         job().printerCancel = 1;
         job().txRunning = 0;
       }
-      std::this_thread::yield();
     }
     jobThread.join();
     if (stopAt() == 0) {
@@ -222,8 +225,8 @@ class StopFixture : public VirtualPrinterFixture {
     EXPECT_EQ(ui_.MessageCount(), 0u);
   }
 
-  // Two milliseconds of real time per sleep: the idle polls of one thread run up less virtual
-  // time while another computes (50 ms of the clock per millisecond of computing).
+  // Five milliseconds of real time per sleep: the idle polls of one thread run up less virtual
+  // time while another computes (20 ms of the clock per millisecond of computing).
   platform::VirtualClock slowClock_;
   platform::ScopedClock scopedSlowClock_;
   StopTap tap_;
