@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kColumnBytes = 1600;
 constexpr uint32_t kGroups = 100;
-constexpr uint32_t kNozzles = 400;
 constexpr size_t kHeaderBytes = 36;
 constexpr uint64_t kFieldLowBits = 0x5555555555555555ull;
 
