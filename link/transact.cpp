@@ -121,7 +121,9 @@ int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const ui
     if (LinkStopRequested(job)) return 0;
     ++reconnects;
     if (!Reconnect(job)) {
-      if (LinkStopRequested(job)) return 0;
+      // A link stop, or the operator's Stop while the printer was away: the job ends as
+      // cancelled, not as a lost link.
+      if (LinkStopRequested(job) || job.hostCancel == 1) return 0;
       Log(job, "重新连接失败!\n");
       SetError(job, kErrorCantLink);
       return 0;
