@@ -75,6 +75,11 @@ class RecordingPrinter final : public CalibrationPrinter {
     std::lock_guard lock(mutex_);
     result_ = result;
   }
+  // Prints that have returned.
+  size_t Finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
   std::vector<PrintCall> Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -86,12 +91,14 @@ class RecordingPrinter final : public CalibrationPrinter {
     calls_.push_back({kind, std::move(values), std::this_thread::get_id()});
     changed_.notify_all();
     changed_.wait(lock, [&] { return !held_; });
+    ++finished_;
     return result_;
   }
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<PrintCall> calls_;
+  size_t finished_ = 0;
   bool held_ = false;
   bool result_ = true;
 };
