@@ -103,6 +103,24 @@ TEST_F(CalibrationDialogTest, OpensWithClearSectionsAndTheStoredValues) {
   });
 }
 
+TEST_F(CalibrationDialogTest, APrinterAtEightPassesKeepsItsPassIndexBeyondTheList) {
+  ParameterBlock block = Stored();
+  block[80] = 8;
+  block[78] = 0x8B;  // -11 at pass index 4
+  block[49] = 77;
+  StartWith(block);
+  Run([](CalibrationDialog& d) {
+    EXPECT_EQ(d.Selection(kPassList), -1) << "the list holds 2, 3, 4 and 6 passes";
+    EXPECT_EQ(d.Text(kFineField), "-11");
+    EXPECT_EQ(d.Text(kGapVertAB), "77");
+    d.Click(kVerticalSection);
+    d.Click(kFinePlus);
+    d.Click(kSave);
+    d.Click(kBack);
+  });
+  EXPECT_EQ(Stored()[78], 0x8A) << "saved at pass index 4";
+}
+
 TEST_F(CalibrationDialogTest, TheBidirectionalFieldStepsInTenths) {
   struct Case {
     uint8_t integerPart, tenths;
