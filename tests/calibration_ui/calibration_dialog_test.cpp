@@ -121,6 +121,23 @@ TEST_F(CalibrationDialogTest, APrinterAtEightPassesKeepsItsPassIndexBeyondTheLis
   EXPECT_EQ(Stored()[78], 0x8A) << "saved at pass index 4";
 }
 
+TEST_F(CalibrationDialogTest, SpeaksChinese) {
+  testing::ScopedEnv chinese("LC_ALL", "zh_CN.UTF-8");
+  Run([](CalibrationDialog& d) {
+    EXPECT_EQ(d.Text(kBidirSection), "3. 水平");
+    EXPECT_EQ(d.Text(kGapVertSection), "6. 双喷头垂直");
+    EXPECT_EQ(d.Text(kNozzleDots), "色块");
+    EXPECT_EQ(d.Text(kBack), "返回");
+    EXPECT_EQ(d.Items(kResolutionList), (std::vector<std::string>{"草稿", "文字", "图像", "照片"}));
+    d.Click(kVerticalSection);
+    d.Click(kStepPlus);
+    d.Click(kSave);
+    d.Click(kSave);  // nothing changed any more
+    d.Click(kBack);
+  });
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"参数保存成功", "未输入调整值"}));
+}
+
 TEST_F(CalibrationDialogTest, TheBidirectionalFieldStepsInTenths) {
   struct Case {
     uint8_t integerPart, tenths;

@@ -255,6 +255,22 @@ TEST_F(WizardValues, TheFineValueOfTheVerticalAxisMustLieWithinAHundred) {
       << "nothing else changed, so the save reports nothing";
 }
 
+TEST_F(WizardValues, SaveAndLeaveSpeakChinese) {
+  testing::ScopedEnv chinese("LC_ALL", "zh_CN.UTF-8");
+  ui_.QueueAnswer(ui::Answer::No);
+  RunPage(*this, 146, [](WizardPage& d) {
+    EXPECT_EQ(d.Text(kSave), "保存");
+    EXPECT_EQ(d.Text(kNext), "下一步");
+    EXPECT_EQ(d.Text(kValueLabel), "校准值:");
+    d.Type(kGapVertical, "3");
+    d.Click(kNext);
+    d.Click(kSave);
+    d.End(ui::kResultCancel);
+  });
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"参数已经改变但未保存, 确认要退出?", "保存数据成功"}));
+}
+
 TEST_F(WizardValues, SaveStopsSilentlyWhenTheBlockCannotBeRead) {
   DeadChannel dead;
   RunPage(*this, 146, [&](WizardPage& d) {
