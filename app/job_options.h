@@ -10,12 +10,12 @@
 namespace velmora {
 
 struct JobOptions {
-  std::string path;            // print file
+  std::string path;  // print file
   RipKind ripKind = RipKind::Parvex;
-  bool translated = false;     // print the vent-hole translation output instead of `path`
-  std::string copiesText;      // as typed; at most 7 characters are read
-  bool byLength = false;       // the length check box
-  std::string lengthText;      // as typed; at most 15 characters are read
+  bool translated = false;  // print the vent-hole translation output instead of `path`
+  std::string copiesText;   // as typed; at most 7 characters are read
+  bool byLength = false;    // the length check box
+  std::string lengthText;   // as typed; at most 15 characters are read
   bool seamless = false;
   uint8_t inkSelection = 0;
 };

@@ -10,9 +10,9 @@
 namespace velmora {
 
 struct JobProgress {
-  double percent = 0;       // 0..100
-  double doneMm = 0;        // printed length
-  uint32_t copyShown = 0;   // the copy being printed, 1-based, never above `copies`
+  double percent = 0;      // 0..100
+  double doneMm = 0;       // printed length
+  uint32_t copyShown = 0;  // the copy being printed, 1-based, never above `copies`
 };
 
 // Progress figures from the job's counters (copies, imageLines, copiesPrinted,

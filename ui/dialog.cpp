@@ -254,6 +254,15 @@ void Dialog::SetImage(int id, std::string image) {
   });
 }
 
+int Dialog::Value(int id) const {
+  return State(id).value;
+}
+
+void Dialog::SetValue(int id, int value) {
+  const int clamped = std::clamp(value, 0, 100);
+  Change(id, [&](ControlState& s) { return std::exchange(s.value, clamped) != clamped; });
+}
+
 ControlState Dialog::State(int id) const {
   std::lock_guard lock(mutex_);
   const Control* control = Find(id);

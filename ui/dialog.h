@@ -45,6 +45,7 @@ struct ControlState {
   int rangeMin = 0;                // Spin
   int rangeMax = 100;
   std::string image;  // Button, PushCheck, Picture
+  int value = 0;      // Progress: 0..100
 };
 
 // What changed in a dialog's model.
@@ -107,6 +108,8 @@ class Dialog {
   void SetRange(int id, int minimum, int maximum);
   std::string Image(int id) const;
   void SetImage(int id, std::string image);
+  int Value(int id) const;
+  void SetValue(int id, int value);  // clamped to 0..100
   ControlState State(int id) const;
 
   std::string Title() const;

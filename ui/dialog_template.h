@@ -23,6 +23,7 @@ enum class ControlKind : uint8_t {
   Group,      // a titled frame holding a grid of its own
   Spin,       // up/down arrows stepping the number in its buddy edit within a range
   Picture,    // a picture named by its image
+  Progress,   // a bar showing a value 0..100 (the program sets it)
 };
 
 // Initial style bits of a control.

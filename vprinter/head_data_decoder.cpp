@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -162,11 +163,23 @@ uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLen
   const uint32_t div = geometry.dotClockDiv;
   if (div == 0 || dataLength == 0 || dataLength % 3200 != 0) return 0;
   const uint64_t units = dataLength / 3200;
-  const uint64_t span = (geometry.rowOffset[0] + div + 19u) / div * div;
-  if (units <= span + 128) return 0;
-  const uint64_t twice = units - span - 128;
-  if (twice % 2 != 0 || twice / 2 > UINT32_MAX / 4) return 0;
-  return static_cast<uint32_t>(twice / 2);
+  const uint64_t r0 = geometry.rowOffset[0];
+  auto strideFor = [&](uint64_t span) -> uint32_t {
+    if (units <= span + 128) return 0;
+    const uint64_t twice = units - span - 128;
+    if (twice % 2 != 0 || twice / 2 > UINT32_MAX / 4) return 0;
+    return static_cast<uint32_t>(twice / 2);
+  };
+  // A print file's pass: the head span with its margin.
+  const uint64_t fileSpan = (r0 + div + 19u) / div * div;
+  if (units <= fileSpan + 128) return 0;
+  if ((units - fileSpan - 128) % 2 == 0) return strideFor(fileSpan);
+  // A test pattern drawn into the head data: the span rounded up from the row offset alone (one
+  // head) or with a margin of 10 (two heads), the row as long as the pattern's line.
+  for (const uint64_t margin : {0u, 10u}) {
+    if (const uint32_t stride = strideFor((r0 + margin + div - 1) / div * div)) return stride;
+  }
+  return 0;
 }
 
 // ---- Page ------------------------------------------------------------------------------------
@@ -218,6 +231,9 @@ bool DecodedPage::InkedLines(int plane, int64_t& first, int64_t& last) const {
 HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(geometry) {
   page_.firstLine_ = geometry.originLine;
   page_.width_ = geometry.rowStride * 4;
+  if (geometry.pageWidth != 0 && (page_.width_ == 0 || geometry.pageWidth < page_.width_)) {
+    page_.width_ = geometry.pageWidth;
+  }
   ratioLines_ = geometry.stepLines;
   ratioSteps_ = geometry.stepMotorSteps;
 
@@ -226,6 +242,9 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
   const bool dbl = geometry_.DoubleHead();
   const int64_t lineShift[2] = {dbl ? geometry_.layerDelayLines : 0,
                                 dbl ? static_cast<int64_t>(geometry_.headBVerticalOffset) : 0};
+  skewed_ = geometry_.skewPerLine != 0;
+  lineLimit_ = geometry.pageLines != 0 ? std::min<int64_t>(geometry.pageLines, DecodedPage::kMaxLines)
+                                       : DecodedPage::kMaxLines;
   const auto& spots = SpotTable();
   targets_.resize(spots.size());
   for (size_t i = 0; i < spots.size(); ++i) {
@@ -234,6 +253,8 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
     t.plane = static_cast<int8_t>(s.headB ? 4 : PlaneOfCode(geometry_.colourSequence[0][s.row]));
     t.headRow = static_cast<uint8_t>(s.headB * 8 + s.row);
     t.line = static_cast<int64_t>(s.nozzle) * geometry_.passCount + lineShift[s.headB];
+    t.skewShift = static_cast<int32_t>(
+        std::llround(geometry_.skewPerLine * static_cast<double>(s.nozzle) * geometry_.passCount));
   }
   for (int h = 0; h < 2; ++h) {
     for (int field = 0; field < 32; ++field) {
@@ -274,15 +295,23 @@ inline void HeadDataDecoder::DecodeWord(uint64_t word, size_t b, uint64_t onRow,
     const int bit = std::countr_zero(place);
     place &= place - 1;
     const FieldTarget& f = targets[bit / 2];
+    int64_t px = pixel[f.headRow];
+    if (skewed_) {
+      px = rawPixel_[f.headRow] + f.skewShift;
+      if (px < 0 || px >= pixelLimit_) {
+        ++stats_.dropsOutsideRow;
+        continue;
+      }
+    }
     const int64_t index = rowBase + f.line;
-    if (index < 0 || index >= DecodedPage::kMaxLines) {
+    if (index < 0 || index >= lineLimit_) {
       ++stats_.dropsOutsideRow;
       continue;
     }
     if (index >= static_cast<int64_t>(page_.rows_.size())) AddLinesThrough(index);
     DecodedPage::Cell* cell = page_.rows_[static_cast<size_t>(index)].get() +
                               static_cast<size_t>(f.plane) * width +
-                              static_cast<size_t>(pixel[f.headRow]);
+                              static_cast<size_t>(px);
     ++stats_.drops[f.plane];
     const uint8_t large = static_cast<uint8_t>(word >> (bit + 1)) & 1;  // 01 small, 11 large
     cell->large = static_cast<uint8_t>(cell->large + (large & (cell->large != 255)));
@@ -307,7 +336,9 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
 
   if (data == nullptr || dataLength == 0) {
     ++stats_.emptySwaths;
-    if (ratioLines_ == 0 || ratioSteps_ == 0) {
+    if (geometry_.linesPerStep > 0) {
+      Advance(0, advanceSteps);
+    } else if (ratioLines_ == 0 || ratioSteps_ == 0) {
       ++stats_.unknownAdvance;
     } else {
       advanced_ += static_cast<int64_t>(static_cast<uint64_t>(advanceSteps) * ratioLines_ / ratioSteps_);
@@ -327,13 +358,14 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
   if (rowStride == 0) rowStride = RowStrideFromDataLength(geometry_, dataLength);
   if (rowStride == 0) {
     ++stats_.undecodedSwaths;
-    advanced_ += advanceLines;
+    Advance(advanceLines, advanceSteps);
     return false;
   }
   if (page_.width_ == 0) page_.width_ = rowStride * 4;
   const int64_t rowPixels = static_cast<int64_t>(rowStride) * 4;
   // A pixel must lie in this swath's row and on the page (whose width the first swath set).
   const int64_t pixelLimit = std::min<int64_t>(rowPixels, page_.width_);
+  pixelLimit_ = pixelLimit;
 
   // Column offset of every row of both heads in this direction (head B rows 8..15).
   int64_t offset[16];
@@ -357,9 +389,12 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
       const int64_t i = static_cast<int64_t>(column) - offset[k];
       const int64_t x = reverse ? rowPixels - 1 - i : i;
       pixel[k] = x >= 0 && x < pixelLimit ? x : -1;
+      rawPixel_[k] = x;
     }
     uint64_t onRow[2] = {};
-    for (int h = 0; h < 2; ++h) {
+    // A leaning head moves each nozzle by its own amount: DecodeWord checks every drop.
+    if (skewed_) onRow[0] = onRow[1] = ~uint64_t{0} & kFieldLowBits;
+    for (int h = 0; h < 2 && !skewed_; ++h) {
       for (int field = 0; field < 32; ++field) {
         if (pixel[targets_[static_cast<size_t>(h * 32 + field)].headRow] >= 0) {
           onRow[h] |= uint64_t{1} << (2 * field);
@@ -390,8 +425,17 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
     cell->passes = Saturate(cell->passes);
     if (cell->passes == 2) ++stats_.overprintedPixels[plane];
   }
-  advanced_ += advanceLines;
+  Advance(advanceLines, advanceSteps);
   return true;
+}
+
+void HeadDataDecoder::Advance(uint16_t lines, uint32_t steps) {
+  if (geometry_.linesPerStep > 0) {
+    fedLines_ += static_cast<double>(steps) * geometry_.linesPerStep;
+    advanced_ = std::llround(fedLines_);
+  } else {
+    advanced_ += lines;
+  }
 }
 
 // ---- PNG -------------------------------------------------------------------------------------

@@ -73,6 +73,15 @@ struct DecoderGeometry {
   uint16_t stepLines = 0;      // 0 = learn the lines-per-steps ratio from the data swaths
   uint32_t stepMotorSteps = 0;
   int64_t originLine = 0;      // image line of pass-buffer row 0 in the first swath received
+  // Machine state (vprinter/mechanics.h): the true paper advance per motor step in lines (0 =
+  // each swath's line count, or for swaths without data the step ratio) and the head's lean in
+  // pixels to the right per line below its first nozzle (0 = upright).
+  double linesPerStep = 0;
+  double skewPerLine = 0;
+  // Pixels of each line the page keeps from its left edge and lines it keeps from its top (0 =
+  // all). Drops beyond are counted as outside the row.
+  uint32_t pageWidth = 0;
+  uint32_t pageLines = 0;
 
   bool DoubleHead() const { return headLayout == 0x30; }
 };
@@ -87,8 +96,10 @@ DecoderGeometry DecoderGeometryFromPrinter(const uint8_t jobCreate[64], const ui
                                            const uint8_t parameters[252]);
 
 // The rowStride that a data swath of `dataLength` bytes implies: dataLength is
-// (swathSpan + 2 x rowStride + 128) x 3200 with swathSpan from rowOffset[0] and dotClockDiv.
-// 0 when the length does not fit that form or the geometry lacks dotClockDiv.
+// (swathSpan + 2 x rowStride + 128) x 3200 with swathSpan from rowOffset[0] and dotClockDiv: a
+// print file's span first, then the spans of the test patterns drawn straight into head data
+// (which may also fit the first form and then give a row a few bytes short). 0 when the length
+// fits none of them or the geometry lacks dotClockDiv.
 uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLength);
 
 struct DecodeStats {
@@ -159,17 +170,25 @@ class HeadDataDecoder {
     int64_t line;
     int8_t plane;
     uint8_t headRow;
+    int32_t skewShift;  // pixels the lean of the head moves this nozzle
   };
   // Puts the drops of the 8 column bytes from byte `b`, read little-endian into `word`, on the
   // page. `onRow` has the low bit of every field whose row reaches the page in this column.
   void DecodeWord(uint64_t word, size_t b, uint64_t onRow, int64_t rowBase, const int64_t pixel[16]);
   void AddLinesThrough(int64_t index);
+  // Moves the paper by a swath's advance.
+  void Advance(uint16_t lines, uint32_t steps);
 
   DecoderGeometry geometry_;
   std::vector<FieldTarget> targets_;  // 4 per column byte
   DecodedPage page_;
   DecodeStats stats_;
   int64_t advanced_ = 0;
+  double fedLines_ = 0;          // with linesPerStep: the exact advance, advanced_ rounds it
+  bool skewed_ = false;          // skewPerLine != 0: every field has its own pixel
+  int64_t rawPixel_[16] = {};    // with skewed_: the unbounded pixel of each row in the column
+  int64_t pixelLimit_ = 0;       // with skewed_: pixels of the row on the page
+  int64_t lineLimit_ = 0;        // lines the page may hold
   uint32_t ratioLines_ = 0;
   uint32_t ratioSteps_ = 0;
   // Cells inked by this swath: the first touchedCount_ entries (kept at least 32 longer, so a

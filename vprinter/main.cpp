@@ -1,7 +1,7 @@
 // velmora-vprinter: the virtual printer on a socket, for velmoratool's sim: device backends.
 //
 //   velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT] [--out DIR]
-//                    [--realtime] [--no-page] [fault options]
+//                    [--realtime] [--no-page] [fault options] [machine options]
 //
 // Prints "velmora-vprinter: listening on ADDRESS" once it accepts connections; SIGINT or SIGTERM
 // end it after the job in progress (if any) has been written out as abandoned.
@@ -13,6 +13,7 @@
 
 #include "vprinter/default_parameters.h"
 #include "vprinter/fault_plan.h"
+#include "vprinter/mechanics.h"
 #include "vprinter/sim_server.h"
 #include "vprinter/virtual_printer.h"
 
@@ -29,14 +30,15 @@ void Usage(FILE* out) {
       out,
       "usage: velmora-vprinter --listen unix:PATH|tcp:127.0.0.1:PORT [--params FILE.DAT]\n"
       "                        [--out DIR] [--realtime] [--no-page] [fault options]\n"
+      "                        [machine options]\n"
       "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
       "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
       "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
       "  --realtime               take as long as the carriage would for every pass\n"
       "  --no-page                do not rebuild the page (no job-NNN.png); swaths are still\n"
       "                           checked and reported\n"
-      "fault options:\n%s",
-      velmora::vprinter::FaultOptionsHelp());
+      "fault options:\n%s%s",
+      velmora::vprinter::FaultOptionsHelp(), velmora::vprinter::MechanicsOptionsHelp());
 }
 
 }  // namespace
@@ -82,6 +84,11 @@ int main(int argc, char** argv) {
       config.realtime = true;
     } else if (name == "no-page") {
       config.rebuildPage = false;
+    } else if (IsMechanicsOption(name)) {
+      if (!ApplyMechanicsOption(name, value, config.mechanics, &why)) {
+        std::fprintf(stderr, "velmora-vprinter: %s\n", why.c_str());
+        return 2;
+      }
     } else if (!ApplyFaultOption(name, value, config.faults, &why)) {
       std::fprintf(stderr, "velmora-vprinter: %s\n", why.c_str());
       Usage(stderr);

@@ -211,7 +211,8 @@ void VirtualPrinter::HandleJobStart(const uint8_t* p) {
     std::vector<Violation> found;
     ReadJobStart(p, committed_, job->Report(), found);
     Record(found);
-    job->Start(p, committed_, config_.rebuildPage);
+    job->Start(p, committed_, config_.rebuildPage, config_.mechanics, config_.pageWidth,
+               config_.pageLines);
     job->state = kStateRunning;
   }
   QueueReply(ReplyMessage({3, kStatusAccepted, job->state}));

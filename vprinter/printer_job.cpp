@@ -150,11 +150,16 @@ PrinterJob::PrinterJob(uint32_t number, const uint8_t* createPacket) {
   std::memcpy(create_.data(), createPacket, kPacketBytes);
 }
 
-void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage) {
+void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage,
+                       const Mechanics& mechanics, uint32_t pageWidth, uint32_t pageLines) {
   std::memcpy(start_.data(), packet, kPacketBytes);
   if (!rebuildPage) return;
-  decoder_ = std::make_shared<HeadDataDecoder>(
-      DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data()));
+  DecoderGeometry geometry =
+      DecoderGeometryFromPrinter(create_.data(), start_.data(), parameters.data());
+  ApplyMechanics(mechanics, geometry);
+  geometry.pageWidth = pageWidth;
+  geometry.pageLines = pageLines;
+  decoder_ = std::make_shared<HeadDataDecoder>(geometry);
 }
 
 void PrinterJob::SummarisePage() {

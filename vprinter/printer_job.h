@@ -16,6 +16,7 @@
 #include "vprinter/default_parameters.h"
 #include "vprinter/head_data_decoder.h"
 #include "vprinter/job_report.h"
+#include "vprinter/mechanics.h"
 
 namespace velmora::vprinter {
 
@@ -49,7 +50,8 @@ class PrinterJob {
 
   // Records the Job start packet (already checked) and, with `rebuildPage`, sets up the page
   // rebuild from the create and start packets and the parameter block.
-  void Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage = true);
+  void Start(const uint8_t* packet, const ParameterBlock& parameters, bool rebuildPage = true,
+             const Mechanics& mechanics = {}, uint32_t pageWidth = 0, uint32_t pageLines = 0);
   bool Started() const { return report_.started; }
 
   // Checks a swath header and its data length; faults go to `violations`.

@@ -189,6 +189,22 @@ FaultPlan VirtualPrinter::Faults() const {
   return config_.faults;
 }
 
+void VirtualPrinter::SetMechanics(const Mechanics& mechanics) {
+  std::lock_guard lock(mutex_);
+  config_.mechanics = mechanics;
+}
+
+void VirtualPrinter::SetPageCrop(uint32_t pixels, uint32_t lines) {
+  std::lock_guard lock(mutex_);
+  config_.pageWidth = pixels;
+  config_.pageLines = lines;
+}
+
+Mechanics VirtualPrinter::GetMechanics() const {
+  std::lock_guard lock(mutex_);
+  return config_.mechanics;
+}
+
 ParameterBlock VirtualPrinter::Parameters() const {
   std::lock_guard lock(mutex_);
   return committed_;

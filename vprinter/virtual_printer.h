@@ -33,6 +33,7 @@
 #include "vprinter/fault_plan.h"
 #include "vprinter/frame_codec.h"
 #include "vprinter/job_report.h"
+#include "vprinter/mechanics.h"
 #include "vprinter/printer_job.h"
 #include "vprinter/wave_receiver.h"
 
@@ -48,6 +49,11 @@ struct VirtualPrinterConfig {
   // Rebuild the page from the head data. Off, swaths are still checked, answered and reported,
   // but no drops are decoded: no page, no PNG, and the report's page counts stay 0.
   bool rebuildPage = true;
+  // The machine's true mechanical state the rebuilt page follows (vprinter/mechanics.h).
+  Mechanics mechanics;
+  // Pixels of each line and lines the rebuilt page keeps (0 = all): a part of a large pattern.
+  uint32_t pageWidth = 0;
+  uint32_t pageLines = 0;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -79,6 +85,11 @@ class VirtualPrinter final : public UsbPeer {
   // ---- Control and results (tests, the program) ----
   void SetFaults(const FaultPlan& faults);
   FaultPlan Faults() const;
+  // The mechanical state; a change applies from the next Job start.
+  void SetMechanics(const Mechanics& mechanics);
+  // Pixels of each line and lines the rebuilt page keeps from the next Job start on (0 = all).
+  void SetPageCrop(uint32_t pixels, uint32_t lines);
+  Mechanics GetMechanics() const;
   // The committed parameter block (what command 8 and Job create return).
   ParameterBlock Parameters() const;
   void SetParameters(const ParameterBlock& block);

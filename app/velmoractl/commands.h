@@ -13,5 +13,6 @@ int RunPrintCommand(const CliArgs& args);
 int RunParamsCommand(const CliArgs& args);
 int RunWaveCommand(const CliArgs& args);
 int RunDevicesCommand(const CliArgs& args);
+int RunTestPrintCommand(const CliArgs& args);
 
 }  // namespace velmora::cli

@@ -17,6 +17,15 @@ const char kUsage[] =
     "  params import FILE --table N\n"
     "  wave load FILE\n"
     "  devices\n"
+    "  test-print KIND [--rip RIP] [page values], KIND and its values:\n"
+    "        nozzle-check, verticality [--head-a] [--head-b] [--rtl]\n"
+    "        vertical-axis [--passes 2|3|4|6|8] [--step N] [--fine N]\n"
+    "        bidir, bidir-two-head [--resolution R] [--value N] [--fine N]\n"
+    "        head-gap-horizontal [--resolution R] [--forward N] [--reverse N]\n"
+    "                            [--direction l2r|r2l]\n"
+    "        head-gap-vertical [--passes P] [--value N]\n"
+    "        comprehensive [--resolution R] [--passes P]\n"
+    "        R: 0..3 or 270|300|360|450; a value not given is the printer's stored one\n"
     "DEVICE: usb (default), sim:unix:PATH or sim:tcp:127.0.0.1:PORT; VELMORA_DEVICE sets the default.\n";
 
 }  // namespace
@@ -25,8 +34,10 @@ int main(int argc, char** argv) {
   using namespace velmora;
   cli::CliArgs args;
   std::string error;
-  if (!cli::ParseArgs(argc, argv, {"device", "rip", "copies", "length", "vent-holes", "table"},
-                      {"seamless", "yes", "no", "help"}, args, error)) {
+  if (!cli::ParseArgs(argc, argv, {"device", "rip", "copies", "length", "vent-holes", "table",
+                       "passes", "step", "fine", "resolution", "value", "forward", "reverse",
+                       "direction"},
+                      {"seamless", "yes", "no", "help", "head-a", "head-b", "rtl"}, args, error)) {
     std::fprintf(stderr, "velmoractl: %s\n%s", error.c_str(), kUsage);
     return cli::kExitUsage;
   }
@@ -66,6 +77,8 @@ int main(int argc, char** argv) {
     rc = cli::RunWaveCommand(args);
   } else if (command == "devices") {
     rc = cli::RunDevicesCommand(args);
+  } else if (command == "test-print") {
+    rc = cli::RunTestPrintCommand(args);
   } else {
     std::fprintf(stderr, "velmoractl: unknown command '%s'\n%s", command.c_str(), kUsage);
     rc = cli::kExitUsage;
