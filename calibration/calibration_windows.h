@@ -3,7 +3,9 @@
 //
 // The main window reads the parameter block from the printer before calling either (and, for
 // the wizard, the resolution of the selected print file); the windows work on the process-wide
-// block and job record and print through ActiveCalibrationPrinter() (wizard_prints.h).
+// block and job record and print through the installed calibration printer (wizard_prints.h),
+// or without one through the test-print driver and the wizard test images with `ripKind`, the
+// main window's RIP selection.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace velmora {
 // of the print file selected in the main window (270 x 600 when it could not be read).
 // GUI thread.
 int OpenCalibrationWizard(ui::Dialog& owner, uint32_t fileResolutionX = 270,
-                          uint32_t fileResolutionY = 600);
+                          uint32_t fileResolutionY = 600, uint8_t ripKind = 3);
 
 // What the calibration dialog asks of the main window. Each may be empty.
 struct CalibrationDialogHooks {
@@ -31,6 +33,7 @@ struct CalibrationDialogHooks {
 
 // Opens the calibration dialog (dialog 131) modally over `owner` and returns its result.
 // GUI thread.
-int OpenCalibrationDialog(ui::Dialog& owner, CalibrationDialogHooks hooks = {});
+int OpenCalibrationDialog(ui::Dialog& owner, CalibrationDialogHooks hooks = {},
+                          uint8_t ripKind = 3);
 
 }  // namespace velmora

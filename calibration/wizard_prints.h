@@ -21,10 +21,6 @@ struct HeadBoxes {
   bool headB = false;
 };
 
-// Pattern codes of the staging-buffer prints.
-constexpr uint8_t kPatternNozzleCheck = 22;
-constexpr uint8_t kPatternVerticality = 23;
-
 class CalibrationPrinter {
  public:
   virtual ~CalibrationPrinter() = default;
@@ -56,11 +52,11 @@ class CalibrationPrinter {
   virtual bool PrintComprehensive(uint8_t resolutionIndex, uint8_t passIndex) = 0;
 };
 
-// The printer the calibration windows use. Until one is installed, a printer that prints
-// nothing and returns false for every print (logged on stderr). Any thread.
-CalibrationPrinter& ActiveCalibrationPrinter();
-// Installs `printer` (nullptr restores the one that prints nothing). Call while no calibration
-// window is open.
+// The printer installed for the calibration windows, or nullptr: then each window prints through
+// the test-print driver and the wizard test images on the process-wide job and block
+// (calibration/wizard_print_driver.h). Any thread.
+CalibrationPrinter* InstalledCalibrationPrinter();
+// Installs `printer` (tests; nullptr: none). Call while no calibration window is open.
 void SetCalibrationPrinter(CalibrationPrinter* printer);
 
 }  // namespace velmora::calibration

@@ -60,12 +60,12 @@ class DeadChannel final : public ParamCommandChannel {
 
 class CalibrationFixture : public ::testing::Test {
  protected:
-  CalibrationFixture()
+  explicit CalibrationFixture(vprinter::VirtualPrinterConfig config = {})
       : home_("velmora-calibration-ui"),
         language_("LC_ALL", "C"),
         clock_(20),
         scopedClock_(clock_),
-        printer_(std::make_unique<vprinter::VirtualPrinter>()),
+        printer_(std::make_unique<vprinter::VirtualPrinter>(std::move(config))),
         backend_(*printer_),
         scopedBackend_(backend_),
         scopedChannel_(channel_),

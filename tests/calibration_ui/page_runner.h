@@ -22,7 +22,7 @@ inline int RunPage(CalibrationFixture& f, int pageId, std::function<void(WizardP
   session.owner = &f.owner_;
   session.block = &CurrentParameters();
   session.job = &CurrentJob();
-  session.printer = &ActiveCalibrationPrinter();
+  session.printer = InstalledCalibrationPrinter();
   session.fileResolutionX = run.fileResolutionX;
   session.fileResolutionY = run.fileResolutionY;
   std::unique_ptr<WizardPage> page = MakeWizardPage(pageId, session);
