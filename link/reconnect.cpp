@@ -26,6 +26,22 @@ bool WaitUnlessStopped(const PrintJob& job, uint32_t ms) {
   return !LinkStopRequested(job);
 }
 
+namespace {
+
+// Waits as WaitUnlessStopped, but the operator's Stop (the host cancel) also ends the wait: a
+// job being cancelled does not wait for a printer to come back.
+bool WaitUnlessStoppedOrCancelled(const PrintJob& job, uint32_t ms) {
+  while (ms > 0) {
+    if (job.hostCancel == 1) return false;
+    const uint32_t step = ms < 100 ? ms : 100;
+    if (!WaitUnlessStopped(job, step)) return false;
+    ms -= step;
+  }
+  return job.hostCancel != 1;
+}
+
+}  // namespace
+
 bool Reconnect(PrintJob& job) {
   Log(job, "\r\n重新连接...");
   ClosePrinterDevice(job);
@@ -33,7 +49,7 @@ bool Reconnect(PrintJob& job) {
   int attempt = 0;
   for (;;) {
     if (OpenPrinterDevice(job)) {
-      if (!WaitUnlessStopped(job, kSettleMs)) return false;
+      if (!WaitUnlessStoppedOrCancelled(job, kSettleMs)) return false;
       if (LinkCheck(job.hDevice.load())) return true;
     }
     if (pause >= kLastPauseMs) {
@@ -44,7 +60,7 @@ bool Reconnect(PrintJob& job) {
     ++attempt;
     pause += kPauseStepMs;
     Log(job, "第%d连接失败(error code:%d),继续尝试连接...\n", attempt, lastError);
-    if (!WaitUnlessStopped(job, pause)) return false;
+    if (!WaitUnlessStoppedOrCancelled(job, pause)) return false;
   }
 }
 

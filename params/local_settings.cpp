@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/replace_file.h"
 
 namespace velmora {
 
@@ -34,17 +35,6 @@ ssize_t ReadRecord(const std::string& path, LocalSettings& record) {
   return static_cast<ssize_t>(done);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool LoadLocked(LocalSettings& record) {
   std::string path;
   if (!LocalSettingsPath(path)) return false;
@@ -59,16 +49,7 @@ bool StoreLocked(const LocalSettings& record) {
     return false;
   }
 
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);
-  bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(&record), sizeof record);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return platform::ReplaceFileContents(path, &record, sizeof record);
 }
 
 size_t ClampIndex(size_t resolutionIndex) { return resolutionIndex > 3 ? 3 : resolutionIndex; }

@@ -14,6 +14,7 @@
 #include "params/table_format.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
+#include "platform/replace_file.h"
 #include "ui/ui_services.h"
 
 namespace velmora {
@@ -68,42 +69,10 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes `data` as the whole file at `path`: into a temporary file beside it first, then renamed
-// over it, so the old file survives any failed or short write.
+// Writes `data` as the whole file at `path`; the old file survives any failed or short write and
+// no temporary file is left behind.
 bool ReplaceFile(const std::string& path, const uint8_t* data, size_t length) {
-  std::string temp = FolderPart(path) + "/." + FileNamePart(path) + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t written = 0;
-  while (ok && written < length) {
-    const ssize_t n = write(fd, data + written, length - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      written += static_cast<size_t>(n);
-    }
-  }
-  if (ok) ok = fsync(fd) == 0;
-  // mkstemp creates the file for the owner only; keep the permissions of the file it replaces,
-  // or give a new file the usual ones.
-  if (ok) {
-    struct stat old {};
-    fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
-  if (!ok) unlink(name.data());
-  return ok;
+  return platform::ReplaceFileContents(path, data, length);
 }
 
 ui::FileChooserRequest ExportChooser(uint16_t serial) {

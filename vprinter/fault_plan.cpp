@@ -44,7 +44,7 @@ const NumberOption kNumberOptions[] = {
 }  // namespace
 
 bool FaultOptionIsFlag(std::string_view name) {
-  return name == "wave-busy";
+  return name == "wave-busy" || name == "restart-on-replug";
 }
 
 bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& plan,
@@ -53,6 +53,11 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
     if (why) *why = reason;
     return false;
   };
+  if (name == "restart-on-replug") {
+    if (!value.empty()) return fail("--restart-on-replug takes no value");
+    plan.restartOnReplug = true;
+    return true;
+  }
   if (name == "wave-busy") {
     if (!value.empty()) return fail("--wave-busy takes no value");
     plan.waveStaysBusy = true;
@@ -73,6 +78,9 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
     }
     plan.*option.field = number;
     if (name == "refuse-swath" && plan.refuseSwathTimes == 0) plan.refuseSwathTimes = 1;
+    // A pulled cable stays out unless --replug-after (before or after it) says otherwise.
+    if (name == "replug-after") plan.replugGiven = true;
+    if (name == "pull-cable-at" && !plan.replugGiven) plan.replugAfterAttempts = kNeverReplug;
     return true;
   }
   return fail("unknown option --" + std::string(name));
@@ -80,7 +88,9 @@ bool ApplyFaultOption(std::string_view name, std::string_view value, FaultPlan& 
 
 const char* FaultOptionsHelp() {
   return "  --pull-cable-at K        pull the cable once swath K is received\n"
-         "  --replug-after N         plug it back in after N attempts to reopen it (default 0)\n"
+         "  --replug-after N         plug it back in after N attempts to reopen it (without it "
+         "the\n"
+         "                           cable stays out)\n"
          "  --refuse-swath K         refuse swath K (status 2) ...\n"
          "  --refuse-times N         ... N times (default 1)\n"
          "  --no-room-ms T           no buffer room for T ms ...\n"
@@ -95,7 +105,9 @@ const char* FaultOptionsHelp() {
          "reply\n"
          "  --oversize-reply-at K    send a packet whose word 11 claims 200 words before swath K's "
          "reply\n"
-         "  --wave-busy              the waveform status stays busy\n";
+         "  --wave-busy              the waveform status stays busy\n"
+         "  --restart-on-replug      the printer restarts when the cable comes back: the job is\n"
+         "                           gone\n";
 }
 
 }  // namespace velmora::vprinter

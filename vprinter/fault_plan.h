@@ -11,11 +11,16 @@
 
 namespace velmora::vprinter {
 
+// replugAfterAttempts: the pulled cable stays out.
+constexpr uint32_t kNeverReplug = UINT32_MAX;
+
 struct FaultPlan {
   // The cable is pulled once swath `pullCableAt` has been received in full (its reply is lost);
-  // the device comes back after the host tried `replugAfterAttempts` times to open it again.
+  // the device comes back after the host tried `replugAfterAttempts` times to open it again
+  // (kNeverReplug: never).
   uint32_t pullCableAt = 0;
   uint32_t replugAfterAttempts = 0;
+  bool replugGiven = false;  // the option parser saw --replug-after
 
   // Swath `refuseSwathAt` is refused (status 2) `refuseSwathTimes` times before it is taken.
   uint32_t refuseSwathAt = 0;
@@ -46,6 +51,9 @@ struct FaultPlan {
 
   // The waveform status query answers "busy" for ever.
   bool waveStaysBusy = false;
+
+  // When the pulled cable comes back the printer has restarted: the open job is gone.
+  bool restartOnReplug = false;
 };
 
 // The unknown position word of the bad-position fault.

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kColumnBytes = 1600;
 constexpr uint32_t kGroups = 100;
-constexpr uint32_t kNozzles = 400;
 constexpr size_t kHeaderBytes = 36;
 constexpr uint64_t kFieldLowBits = 0x5555555555555555ull;
 
@@ -187,7 +186,7 @@ uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLen
 const DecodedPage::Cell* DecodedPage::CellAt(int plane, int64_t line, int64_t pixel) const {
   if (plane < 0 || plane >= kDecodedPlanes || pixel < 0 || pixel >= width_) return nullptr;
   const int64_t index = line - firstLine_;
-  if (index < 0 || index >= static_cast<int64_t>(rows_.size())) return nullptr;
+  if (index < released_ || index >= static_cast<int64_t>(rows_.size())) return nullptr;
   return &rows_[static_cast<size_t>(index)][static_cast<size_t>(plane) * width_ +
                                             static_cast<size_t>(pixel)];
 }
@@ -224,6 +223,11 @@ bool DecodedPage::InkedLines(int plane, int64_t& first, int64_t& last) const {
     }
   }
   return found;
+}
+
+void DecodedPage::ReleaseLinesBefore(int64_t line) {
+  const int64_t upTo = std::min<int64_t>(line - firstLine_, static_cast<int64_t>(rows_.size()));
+  for (; released_ < upTo; ++released_) rows_[static_cast<size_t>(released_)].reset();
 }
 
 // ---- Decoder ---------------------------------------------------------------------------------
@@ -304,7 +308,7 @@ inline void HeadDataDecoder::DecodeWord(uint64_t word, size_t b, uint64_t onRow,
       }
     }
     const int64_t index = rowBase + f.line;
-    if (index < 0 || index >= lineLimit_) {
+    if (index < page_.released_ || index >= lineLimit_) {
       ++stats_.dropsOutsideRow;
       continue;
     }
@@ -458,12 +462,34 @@ uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)
 
 }  // namespace
 
+void RenderPageRow(const DecodedPage& page, int64_t l, uint8_t* rgb) {
+  static const Rgb kInk[4] = {{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+  const Rgb kDark{32, 32, 48};
+  const uint32_t w = page.Width();
+  for (uint32_t x = 0; x < w; ++x) {
+    Rgb paper{255, 255, 255};
+    for (int p = 0; p < 4; ++p) Cover(paper, kInk[p], page.Value(p, l, x));
+    uint8_t* px = &rgb[static_cast<size_t>(x) * 3];
+    px[0] = ToByte(paper.r);
+    px[1] = ToByte(paper.g);
+    px[2] = ToByte(paper.b);
+    const double a = page.Value(4, l, x) / 3.0;
+    uint8_t* wx = &rgb[static_cast<size_t>(w + kPageGap + x) * 3];
+    wx[0] = ToByte(kDark.r + (255 - kDark.r) * a);
+    wx[1] = ToByte(kDark.g + (255 - kDark.g) * a);
+    wx[2] = ToByte(kDark.b + (255 - kDark.b) * a);
+  }
+  for (uint32_t x = w; x < w + kPageGap; ++x) {
+    uint8_t* gx = &rgb[static_cast<size_t>(x) * 3];
+    gx[0] = gx[1] = gx[2] = 128;
+  }
+}
+
 bool WritePagePng(const DecodedPage& page, const std::string& path) {
   const uint32_t w = page.Width();
   const uint32_t h = page.LineCount();
   if (w == 0 || h == 0) return false;
-  constexpr uint32_t kGap = 8;
-  const uint32_t imageWidth = 2 * w + kGap;
+  const uint32_t imageWidth = PagePictureWidth(page);
 
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -485,27 +511,8 @@ bool WritePagePng(const DecodedPage& page, const std::string& path) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
 
-  static const Rgb kInk[4] = {{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
-  const Rgb kDark{32, 32, 48};
   for (uint32_t y = 0; y < h; ++y) {
-    const int64_t l = page.FirstLine() + y;
-    for (uint32_t x = 0; x < w; ++x) {
-      Rgb paper{255, 255, 255};
-      for (int p = 0; p < 4; ++p) Cover(paper, kInk[p], page.Value(p, l, x));
-      uint8_t* px = &line[static_cast<size_t>(x) * 3];
-      px[0] = ToByte(paper.r);
-      px[1] = ToByte(paper.g);
-      px[2] = ToByte(paper.b);
-      const double a = page.Value(4, l, x) / 3.0;
-      uint8_t* wx = &line[static_cast<size_t>(w + kGap + x) * 3];
-      wx[0] = ToByte(kDark.r + (255 - kDark.r) * a);
-      wx[1] = ToByte(kDark.g + (255 - kDark.g) * a);
-      wx[2] = ToByte(kDark.b + (255 - kDark.b) * a);
-    }
-    for (uint32_t x = w; x < w + kGap; ++x) {
-      uint8_t* gx = &line[static_cast<size_t>(x) * 3];
-      gx[0] = gx[1] = gx[2] = 128;
-    }
+    RenderPageRow(page, page.FirstLine() + y, line.data());
     png_write_row(png, line.data());
   }
   png_write_end(png, nullptr);

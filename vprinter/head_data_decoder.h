@@ -131,6 +131,9 @@ class DecodedPage {
   std::vector<uint8_t> PackedLine(int plane, int64_t line, int64_t first, uint32_t count) const;
   // First and last line with a non-zero pixel in `plane`; false when the plane is empty.
   bool InkedLines(int plane, int64_t& first, int64_t& last) const;
+  // Frees the lines above `line` once they are written out: they read as 0 from then on, and
+  // drops that would land on them are counted as outside the row. LineCount() stays.
+  void ReleaseLinesBefore(int64_t line);
 
  private:
   friend class HeadDataDecoder;
@@ -145,6 +148,7 @@ class DecodedPage {
   static constexpr int64_t kMaxLines = int64_t{1} << 22;  // drops further down are refused
 
   int64_t firstLine_ = 0;
+  int64_t released_ = 0;  // rows 0 .. released_ - 1 are freed
   uint32_t width_ = 0;
   std::vector<std::unique_ptr<Cell[]>> rows_;  // kDecodedPlanes x width_ cells per line
 };
@@ -159,6 +163,8 @@ class HeadDataDecoder {
   bool AddSwath(const Swath& swath) { return AddSwath(swath.header, swath.data, swath.dataLength); }
 
   const DecodedPage& Page() const { return page_; }
+  // The page for a writer that frees the lines it has written (DecodedPage::ReleaseLinesBefore).
+  DecodedPage& PageForWriting() { return page_; }
   const DecodeStats& Stats() const { return stats_; }
   // Lines of paper advanced so far.
   int64_t AdvancedLines() const { return advanced_; }
@@ -205,5 +211,11 @@ class HeadDataDecoder {
 // right (after a grey gap) the white plane on a dark background; a value v covers v/3 of a pixel.
 // False when the page is empty or the file cannot be written.
 bool WritePagePng(const DecodedPage& page, const std::string& path);
+
+// The picture's layout: grey gap between the colour planes and the white plane, and its width.
+constexpr uint32_t kPageGap = 8;
+inline uint32_t PagePictureWidth(const DecodedPage& page) { return 2 * page.Width() + kPageGap; }
+// Draws page line `line` as PagePictureWidth() RGB pixels into `rgb`, as WritePagePng does.
+void RenderPageRow(const DecodedPage& page, int64_t line, uint8_t* rgb);
 
 }  // namespace velmora

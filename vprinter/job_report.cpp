@@ -1,6 +1,8 @@
 #include "vprinter/job_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,8 @@ const char* OutcomeName(JobOutcome outcome) {
       return "replaced";
     case JobOutcome::Abandoned:
       return "abandoned";
+    case JobOutcome::Restarted:
+      return "restarted";
   }
   return "unknown";
 }
@@ -221,8 +225,10 @@ std::string ReportJson(const JobReport& r) {
   {
     ObjectWriter page(top.Raw("page"), "  ");
     page.Text("png", r.pagePath)
+        .Text("error", r.pageError)
         .Number("firstLine", r.pageFirstLine)
         .Number("lines", r.pageLines)
+        .Number("peakLinesHeld", r.pagePeakLinesHeld)
         .Number("width", r.pageWidth)
         .Number("undecodedSwaths", r.undecodedSwaths);
     std::ostringstream& drops = page.Raw("drops");
@@ -239,15 +245,26 @@ std::string ReportJson(const JobReport& r) {
   return out.str();
 }
 
-bool WriteReportFile(const JobReport& report, const std::string& path) {
+bool WriteReportFile(const JobReport& report, const std::string& path, std::string* why) {
   const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << ReportJson(report);
-    if (!out) return false;
+  const std::string text = ReportJson(report);
+  FILE* out = std::fopen(temp.c_str(), "wb");
+  bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+            std::fflush(out) == 0;
+  int error = ok ? 0 : errno;
+  if (out != nullptr && std::fclose(out) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());  // no half-written report is left behind
+    if (why != nullptr) *why = path + ": " + std::strerror(error);
+  }
+  return ok;
 }
 
 }  // namespace velmora::vprinter

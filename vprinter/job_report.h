@@ -21,6 +21,7 @@ enum class JobOutcome {
   Dropped,           // the printer fell idle (the drop fault)
   Replaced,          // a new Job create arrived while this job was open
   Abandoned,         // the printer shut down with the job open
+  Restarted,         // the printer restarted when its cable came back (the restart fault)
 };
 
 const char* OutcomeName(JobOutcome outcome);
@@ -98,7 +99,9 @@ struct JobReport {
   JobTotals totals;
 
   // The page rebuilt from the swaths (filled when the job is closed).
-  std::string pagePath;  // PNG file, "" when none was written
+  std::string pagePath;            // PNG file, "" when none was written
+  std::string pageError;           // why a page due was not written, "" otherwise
+  uint32_t pagePeakLinesHeld = 0;  // most page lines in memory at once (page written as printed)
   std::string reportPath;
   int64_t pageFirstLine = 0;
   uint32_t pageLines = 0;
@@ -111,7 +114,8 @@ struct JobReport {
 // The report as a JSON document.
 std::string ReportJson(const JobReport& report);
 
-// Writes ReportJson to `path` (through a temporary file). False when it cannot be written.
-bool WriteReportFile(const JobReport& report, const std::string& path);
+// Writes ReportJson to `path` (through a temporary file, removed when writing fails). False with
+// the reason in `why` when it cannot be written.
+bool WriteReportFile(const JobReport& report, const std::string& path, std::string* why = nullptr);
 
 }  // namespace velmora::vprinter

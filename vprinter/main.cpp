@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vprinter/default_parameters.h"
 #include "vprinter/fault_plan.h"
@@ -33,7 +34,9 @@ void Usage(FILE* out) {
       "                        [machine options]\n"
       "  --listen ADDRESS         where to accept the host (loopback TCP only; port 0 picks one)\n"
       "  --params FILE.DAT        the parameter block to start with (252 raw bytes)\n"
-      "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there\n"
+      "  --out DIR                write job-NNN.json, job-NNN.png and parameters.dat there; each\n"
+      "                           page is written while it is printed, and the program ends\n"
+      "                           with 1 when a page or report could not be written\n"
       "  --realtime               take as long as the carriage would for every pass\n"
       "  --no-page                do not rebuild the page (no job-NNN.png); swaths are still\n"
       "                           checked and reported\n"
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
       }
     } else if (name == "out") {
       config.outputDir = value;
+      config.streamPage = true;  // pages go to their files as they are printed
     } else if (name == "realtime") {
       config.realtime = true;
     } else if (name == "no-page") {
@@ -125,5 +129,14 @@ int main(int argc, char** argv) {
   const auto violations = printer.Violations();
   std::printf("velmora-vprinter: stopped; %zu job(s), %zu protocol violation(s)\n",
               printer.Reports().size(), violations.size());
-  return 0;
+  // Violations inside a job are in its report; the others are listed here.
+  for (const Violation& v : printer.ViolationsOutsideJobs()) {
+    std::printf("velmora-vprinter: outside a job: %s: %s\n", v.kind.c_str(), v.detail.c_str());
+  }
+  // The page and the report are what the program is for: say once when they were not written.
+  const std::vector<std::string> failures = printer.OutputFailures();
+  for (const std::string& failure : failures) {
+    std::fprintf(stderr, "velmora-vprinter: not written: %s\n", failure.c_str());
+  }
+  return failures.empty() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "vprinter/reply_builder.h"
@@ -25,13 +27,21 @@ bool Zero(const uint8_t* p, size_t from, size_t to) {
 
 void VirtualPrinter::HandleMessage(ReceivedMessage& message) {
   const uint16_t expected = static_cast<uint16_t>(lastSequence_ + 1);
-  if (haveSequence_ && message.sequence != expected && !(freshSession_ && message.sequence == 1)) {
+  const size_t digest = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
+  // A host that heard no reply sends the same message again under the same number.
+  const bool resend = haveSequence_ && message.sequence == lastSequence_ &&
+                      message.longFrames == lastLong_ && digest == lastDigest_;
+  if (haveSequence_ && message.sequence != expected && !resend &&
+      !(freshSession_ && message.sequence == 1)) {
     Record("message-sequence", "message " + std::to_string(message.sequence) + ", " +
                                    std::to_string(expected) + " expected");
   }
   haveSequence_ = true;
   freshSession_ = false;
   lastSequence_ = message.sequence;
+  lastLong_ = message.longFrames;
+  lastDigest_ = digest;
 
   if (message.longFrames) {
     HandleSwathData(message);
@@ -213,6 +223,9 @@ void VirtualPrinter::HandleJobStart(const uint8_t* p) {
     Record(found);
     job->Start(p, committed_, config_.rebuildPage, config_.mechanics, config_.pageWidth,
                config_.pageLines);
+    if (config_.streamPage && !config_.outputDir.empty()) {
+      job->StreamPageTo(OutputBase(job->Report().jobNumber) + ".png");
+    }
     job->state = kStateRunning;
   }
   QueueReply(ReplyMessage({3, kStatusAccepted, job->state}));

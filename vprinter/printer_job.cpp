@@ -162,6 +162,22 @@ void PrinterJob::Start(const uint8_t* packet, const ParameterBlock& parameters, 
   decoder_ = std::make_shared<HeadDataDecoder>(geometry);
 }
 
+void PrinterJob::StreamPageTo(const std::string& path) {
+  if (decoder_) stream_ = std::make_unique<PagePngStream>(path);
+}
+
+bool PrinterJob::FinishPage(std::string* why) {
+  why->clear();
+  if (!stream_ || !decoder_) return false;
+  DecodedPage& page = decoder_->PageForWriting();
+  if (page.LineCount() == 0) return false;
+  const bool written = stream_->Finish(page);
+  if (!written) *why = stream_->Error();
+  report_.pagePeakLinesHeld = stream_->PeakLinesHeld();
+  stream_.reset();
+  return written;
+}
+
 void PrinterJob::SummarisePage() {
   if (!decoder_) return;
   const DecodedPage& page = decoder_->Page();
@@ -249,7 +265,12 @@ uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data,
   highest_ = std::max(highest_, s.number);
   printed_[s.number] = true;
 
-  if (decoder_) decoder_->AddSwath(h, data.data(), data.size());
+  if (decoder_) {
+    decoder_->AddSwath(h, data.data(), data.size());
+    // No later swath reaches above the paper advanced so far.
+    DecodedPage& page = decoder_->PageForWriting();
+    if (stream_) stream_->WriteLinesBefore(page, page.FirstLine() + decoder_->AdvancedLines());
+  }
 
   JobTotals& t = report_.totals;
   ++t.swathsPrinted;

@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "vprinter/default_parameters.h"
 #include "vprinter/head_data_decoder.h"
 #include "vprinter/job_report.h"
 #include "vprinter/mechanics.h"
+#include "vprinter/page_stream.h"
 
 namespace velmora::vprinter {
 
@@ -67,6 +69,14 @@ class PrinterJob {
   uint32_t Print(const uint8_t* header, std::span<const uint8_t> data,
                  std::vector<Violation>& violations);
 
+  // Writes the page to the PNG file `path` while the job runs, freeing the lines written. Call
+  // after Start; without a page rebuild it does nothing.
+  void StreamPageTo(const std::string& path);
+  bool StreamsPage() const { return stream_ != nullptr; }
+  // Completes the streamed page: true with the file written; false with the reason in `why`
+  // ("" when the page is empty and no file was due).
+  bool FinishPage(std::string* why);
+
   uint32_t PrintedLines() const { return report_.totals.printedLines; }
   // The page rebuilt so far; nullptr before Job start or when the page is not rebuilt.
   std::shared_ptr<HeadDataDecoder> Decoder() const { return decoder_; }
@@ -103,6 +113,7 @@ class PrinterJob {
   std::array<uint8_t, kPacketBytes> start_{};
   std::map<uint32_t, bool> printed_;
   std::shared_ptr<HeadDataDecoder> decoder_;
+  std::unique_ptr<PagePngStream> stream_;
   uint32_t highest_ = 0;
   uint64_t linesFed_ = 0;
   uint32_t ratioLines_ = 0;  // advance of the last data swath, for converting empty swaths' steps

@@ -1,6 +1,9 @@
 // The device side of the printer: cable and sessions, transfers, results.
 #include "vprinter/virtual_printer.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/clock.h"
@@ -19,14 +22,20 @@ VirtualPrinter::~VirtualPrinter() {
 bool VirtualPrinter::PresentLocked(bool countAttempt) const {
   if (plugged_) return true;
   if (!countAttempt) return false;
-  if (reopenAttempts_ >= config_.faults.replugAfterAttempts) {
+  if (config_.faults.replugAfterAttempts != kNeverReplug &&
+      reopenAttempts_ >= config_.faults.replugAfterAttempts) {
     plugged_ = true;
     ++generation_;
     // Presence queries are const for the host; the cable fault records its own event.
-    const_cast<VirtualPrinter*>(this)->Event("replugged");
+    auto* self = const_cast<VirtualPrinter*>(this);
+    self->Event("replugged");
+    if (config_.faults.restartOnReplug) {
+      if (self->job_) self->job_->state = kStateIdle;
+      self->CloseJob(JobOutcome::Restarted);
+    }
     return true;
   }
-  ++reopenAttempts_;
+  if (reopenAttempts_ != UINT32_MAX) ++reopenAttempts_;
   return false;
 }
 
@@ -141,6 +150,8 @@ void VirtualPrinter::Record(const char* kind, std::string detail) {
   if (PrinterJob* job = OpenJob()) {
     job->Report().violations.push_back({kind, std::move(detail)});
     ++job->Report().totals.violations;
+  } else {
+    outsideJobs_.push_back({kind, std::move(detail)});
   }
 }
 
@@ -148,6 +159,14 @@ void VirtualPrinter::Event(const char* name) {
   if (PrinterJob* job = OpenJob()) {
     job->Report().events.push_back({name, job->HighestPrinted(), platform::TickMs()});
   }
+}
+
+std::string VirtualPrinter::OutputBase(uint32_t jobNumber) {
+  std::error_code ec;
+  std::filesystem::create_directories(config_.outputDir, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "job-%03u", jobNumber);
+  return (std::filesystem::path(config_.outputDir) / name).string();
 }
 
 void VirtualPrinter::CloseJob(JobOutcome outcome) {
@@ -158,20 +177,32 @@ void VirtualPrinter::CloseJob(JobOutcome outcome) {
   report.outcome = outcome;
   job->SummarisePage();
   if (!config_.outputDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(config_.outputDir, ec);
-    char name[32];
-    std::snprintf(name, sizeof name, "job-%03u", report.jobNumber);
-    const std::filesystem::path base = std::filesystem::path(config_.outputDir) / name;
-    if (job->Decoder() && job->Decoder()->Page().LineCount() > 0) {
-      report.pagePath = base.string() + ".png";
-      if (!WritePagePng(job->Decoder()->Page(), report.pagePath)) report.pagePath.clear();
+    const std::string base = OutputBase(report.jobNumber);
+    if (job->StreamsPage()) {
+      std::string why;
+      if (job->FinishPage(&why)) {
+        report.pagePath = base + ".png";
+      } else if (!why.empty()) {
+        report.pageError = why;
+      }
+    } else if (job->Decoder() && job->Decoder()->Page().LineCount() > 0) {
+      report.pagePath = base + ".png";
+      if (!WritePagePng(job->Decoder()->Page(), report.pagePath)) {
+        report.pageError = report.pagePath + ": " + std::strerror(errno);
+        std::remove(report.pagePath.c_str());
+        report.pagePath.clear();
+      }
     }
-    report.reportPath = base.string() + ".json";
-    if (!WriteReportFile(report, report.reportPath)) report.reportPath.clear();
+    if (!report.pageError.empty()) outputFailures_.push_back(report.pageError);
+    report.reportPath = base + ".json";
+    std::string why;
+    if (!WriteReportFile(report, report.reportPath, &why)) {
+      report.reportPath.clear();
+      outputFailures_.push_back(why);
+    }
   }
   closed_.push_back(report);
-  if (job->Decoder()) {
+  if (job->Decoder() && !job->StreamsPage() && !config_.streamPage) {
     pages_.emplace_back(report.jobNumber, job->Decoder());
     if (pages_.size() > config_.keptPages) pages_.pop_front();
   }
@@ -261,6 +292,16 @@ std::vector<Violation> VirtualPrinter::Violations() const {
   return violations_;
 }
 
+std::vector<Violation> VirtualPrinter::ViolationsOutsideJobs() const {
+  std::lock_guard lock(mutex_);
+  return outsideJobs_;
+}
+
+std::vector<std::string> VirtualPrinter::OutputFailures() const {
+  std::lock_guard lock(mutex_);
+  return outputFailures_;
+}
+
 uint16_t VirtualPrinter::JobState() const {
   std::lock_guard lock(mutex_);
   return StateWord();
@@ -270,7 +311,7 @@ bool VirtualPrinter::JobGivenUp() const {
   if (!job_ || !job_->closed) return false;
   const JobOutcome o = job_->Report().outcome;
   return o == JobOutcome::CancelledByHost || o == JobOutcome::CancelledAtPanel ||
-         o == JobOutcome::Dropped;
+         o == JobOutcome::Dropped || o == JobOutcome::Restarted;
 }
 
 uint16_t VirtualPrinter::StateWord() const {

@@ -54,6 +54,9 @@ struct VirtualPrinterConfig {
   // Pixels of each line and lines the rebuilt page keeps (0 = all): a part of a large pattern.
   uint32_t pageWidth = 0;
   uint32_t pageLines = 0;
+  // Write each page to the output folder while its job runs and free the lines written, so that
+  // memory stays bounded whatever the job's length; Page() then has no page to give.
+  bool streamPage = false;
 };
 
 class VirtualPrinter final : public UsbPeer {
@@ -103,10 +106,15 @@ class VirtualPrinter final : public UsbPeer {
   // The report of job `number` (1 = first), open or closed.
   std::optional<JobReport> Report(uint32_t number) const;
   // The page rebuilt from the swaths of closed job `number`; nullptr for an open job, a job
-  // without Job start, one older than the kept pages, or when the page is not rebuilt. The page no longer changes.
+  // without Job start, one older than the kept pages, or when the page is not rebuilt. The page no
+  // longer changes.
   std::shared_ptr<const HeadDataDecoder> Page(uint32_t number) const;
   // Every violation seen, in and out of jobs, oldest first.
   std::vector<Violation> Violations() const;
+  // The violations seen while no job was open (they are in no job's report), oldest first.
+  std::vector<Violation> ViolationsOutsideJobs() const;
+  // The output files that could not be written, each with its reason, oldest first.
+  std::vector<std::string> OutputFailures() const;
   // The state word the printer reports now (0 idle, 1 created, 2 cancelled, 3 paused, 4 running).
   uint16_t JobState() const;
   // The last waveform table taken, and the status the printer reports for it.
@@ -143,6 +151,8 @@ class VirtualPrinter final : public UsbPeer {
   void ReplySwath(uint16_t status);
   void UpdatePanelPause();
   void CloseJob(JobOutcome outcome);
+  // job-NNN in the output folder (created when missing).
+  std::string OutputBase(uint32_t jobNumber);
   void PullCable();
   bool PresentLocked(bool countAttempt) const;
   uint16_t StateWord() const;
@@ -164,6 +174,8 @@ class VirtualPrinter final : public UsbPeer {
   bool haveSequence_ = false;
   bool freshSession_ = true;
   uint16_t lastSequence_ = 0;
+  bool lastLong_ = false;  // the last message's kind and a digest of its bytes, to know a resend
+  size_t lastDigest_ = 0;
 
   // Cable.
   mutable bool plugged_ = true;
@@ -173,6 +185,8 @@ class VirtualPrinter final : public UsbPeer {
   uint32_t sessions_ = 0;
 
   std::vector<Violation> violations_;
+  std::vector<Violation> outsideJobs_;
+  std::vector<std::string> outputFailures_;
   std::unique_ptr<PrinterJob> job_;  // the latest job (open or closed)
   std::vector<JobReport> closed_;
   std::deque<std::pair<uint32_t, std::shared_ptr<const HeadDataDecoder>>> pages_;

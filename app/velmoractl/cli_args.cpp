@@ -1,5 +1,7 @@
 #include "app/velmoractl/cli_args.h"
 
+#include "app/velmoractl/cli_text.h"
+
 namespace velmora::cli {
 
 bool ParseArgs(int argc, const char* const* argv, const std::set<std::string>& valueOptions,
@@ -22,13 +24,13 @@ bool ParseArgs(int argc, const char* const* argv, const std::set<std::string>& v
       } else if (i + 1 < argc) {
         out.values[name] = argv[++i];
       } else {
-        error = "option --" + name + " needs a value";
+        error = Tr("option --", "选项 --") + name + Tr(" needs a value", "需要一个值");
         return false;
       }
     } else if (flagOptions.count(name) && !inlineValue) {
       out.flags.insert(name);
     } else {
-      error = "unknown option --" + name;
+      error = Tr("unknown option --", "未知选项 --") + name;
       return false;
     }
   }

@@ -10,9 +10,9 @@
 namespace velmora::cli {
 
 struct CliArgs {
-  std::vector<std::string> words;              // positional words, in order
-  std::map<std::string, std::string> values;   // --name VALUE or --name=VALUE
-  std::set<std::string> flags;                 // --name without a value
+  std::vector<std::string> words;             // positional words, in order
+  std::map<std::string, std::string> values;  // --name VALUE or --name=VALUE
+  std::set<std::string> flags;                // --name without a value
 
   bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
   std::optional<std::string> Value(const std::string& name) const {

@@ -1,7 +1,11 @@
 #include "app/velmoractl/cli_ui.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
+
+#include "app/velmoractl/cli_text.h"
 
 namespace velmora::cli {
 
@@ -9,33 +13,53 @@ namespace {
 std::mutex gStderr;  // one message box at a time on stderr
 }
 
+bool CliUi::AnswerYes(const ui::MessageBoxRequest&, bool* asked) {
+  *asked = false;
+  if (answerYes_) return *answerYes_;
+  if (isatty(STDIN_FILENO) == 0) return false;
+  *asked = true;
+  std::fputs(Tr("  answer [y/N]: ", "  回答 [y/N]: "), stderr);
+  std::fflush(stderr);
+  char line[32] = {};
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
+  return line[0] == 'y' || line[0] == 'Y';
+}
+
 ui::Answer CliUi::ShowMessage(const ui::MessageBoxRequest& request) {
+  std::lock_guard<std::mutex> lock(gStderr);
+  ++messages_;
+  std::fprintf(stderr, "\n[%s] %s\n", request.caption.c_str(), request.text.c_str());
+  if (request.buttons == ui::Buttons::Ok) return ui::Answer::Ok;
+
+  bool asked = false;
+  const bool yes = AnswerYes(request, &asked);
   ui::Answer answer;
   switch (request.buttons) {
-    case ui::Buttons::YesNo:
-    case ui::Buttons::YesNoCancel:
-      answer = answerYes_.value_or(true) ? ui::Answer::Yes : ui::Answer::No;
-      break;
     case ui::Buttons::OkCancel:
-      answer = answerYes_.value_or(true) ? ui::Answer::Ok : ui::Answer::Cancel;
+      answer = yes ? ui::Answer::Ok : ui::Answer::Cancel;
       break;
     case ui::Buttons::RetryCancel:
-      answer = answerYes_.value_or(false) ? ui::Answer::Retry : ui::Answer::Cancel;
+      answer = yes ? ui::Answer::Retry : ui::Answer::Cancel;
       break;
-    case ui::Buttons::Ok:
     default:
-      answer = ui::Answer::Ok;
+      answer = yes ? ui::Answer::Yes : ui::Answer::No;
       break;
   }
-  std::lock_guard<std::mutex> lock(gStderr);
-  std::fprintf(stderr, "\n[%s] %s\n", request.caption.c_str(), request.text.c_str());
-  if (request.buttons != ui::Buttons::Ok) {
-    const char* said = answer == ui::Answer::Yes      ? "yes"
-                       : answer == ui::Answer::No     ? "no"
-                       : answer == ui::Answer::Ok     ? "ok"
-                       : answer == ui::Answer::Retry  ? "retry"
-                                                      : "cancel";
-    std::fprintf(stderr, "  -> %s\n", said);
+  if (!yes) ++declined_;
+  if (!asked) {
+    const char* said = answer == ui::Answer::Yes     ? "yes"
+                       : answer == ui::Answer::No    ? "no"
+                       : answer == ui::Answer::Ok    ? "ok"
+                       : answer == ui::Answer::Retry ? "retry"
+                                                     : "cancel";
+    if (answerYes_) {
+      std::fprintf(stderr, "  -> %s\n", said);
+    } else {
+      std::fprintf(stderr,
+                   Tr("  -> %s (not a terminal; give --yes to answer yes)\n",
+                      "  -> %s (不是终端; 用 --yes 回答是)\n"),
+                   said);
+    }
   }
   return answer;
 }
@@ -48,4 +72,16 @@ std::optional<std::string> CliUi::ChooseSaveFile(const ui::FileChooserRequest&) 
   return chosenFile_;
 }
 
+}  // namespace velmora::cli
+
+namespace velmora::cli {
+namespace {
+CliUi* gCliUi = nullptr;
+}
+void SetCliUi(CliUi* ui) {
+  gCliUi = ui;
+}
+CliUi* TheCliUi() {
+  return gCliUi;
+}
 }  // namespace velmora::cli

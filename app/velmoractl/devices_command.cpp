@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/velmoractl/cli_text.h"
 #include "app/velmoractl/commands.h"
 #include "link/usb_device.h"
 
@@ -10,19 +11,20 @@ namespace velmora::cli {
 
 int RunDevicesCommand(const CliArgs& args) {
   if (args.words.size() != 1) {
-    std::fprintf(stderr, "velmoractl: devices takes no arguments\n");
+    Complain("%s", Tr("devices takes no arguments", "devices 不带参数"));
     return kExitUsage;
   }
   std::string why;
   UsbBackend* backend = ActiveUsbBackend(&why);
   if (backend == nullptr) {
-    std::fprintf(stderr, "velmoractl: no device backend: %s\n", why.c_str());
-    return kExitFailed;
+    Complain(Tr("no device backend: %s", "没有设备后端: %s"), why.c_str());
+    return kExitNoPrinter;
   }
   std::vector<std::string> paths;
   if (!backend->ListInterfacePaths(paths)) {
-    std::fprintf(stderr, "velmoractl: the devices of '%s' cannot be listed\n", DeviceAddress().c_str());
-    return kExitFailed;
+    Complain(Tr("the devices of '%s' cannot be listed", "无法列出 '%s' 的设备"),
+             DeviceAddress().c_str());
+    return kExitNoPrinter;
   }
   bool printer = false;
   for (const auto& path : paths) {
@@ -30,8 +32,10 @@ int RunDevicesCommand(const CliArgs& args) {
     printer = printer || match;
     std::printf("%s %s\n", match ? "*" : " ", path.c_str());
   }
-  if (!printer) std::fprintf(stderr, "no printer (vid_1201, pid_4852) found\n");
-  return printer ? kExitOk : kExitFailed;
+  if (!printer)
+    Complain("%s",
+             Tr("no printer (vid_1201, pid_4852) found", "未找到打印机 (vid_1201, pid_4852)"));
+  return printer ? kExitOk : kExitNoPrinter;
 }
 
 }  // namespace velmora::cli

@@ -247,16 +247,16 @@ int RunTestPrintCommand(const CliArgs& args) {
   SetActiveLink(nullptr);
   if (!ran) {
     std::fprintf(stderr, "velmoractl: the printer did not send its parameters\n");
-    return kExitFailed;
+    return read ? kExitJobFailed : kExitNoPrinter;
   }
   if (job.logPath[0] != '\0') std::fprintf(stderr, "Job log: %s\n", job.logPath);
   if (job.errorCode != 0) {
     std::fprintf(stderr, "velmoractl: the test print failed: %s\n", ErrorText(job.errorCode));
-    return kExitFailed;
+    return kExitJobFailed;
   }
   if (job.swathNumber.load() == 0) {
     std::fprintf(stderr, "velmoractl: the printer refused the test print; nothing was printed\n");
-    return kExitFailed;
+    return kExitJobFailed;
   }
   std::fprintf(stderr, "Test print done: %u swaths.\n", job.swathNumber.load());
   return kExitOk;

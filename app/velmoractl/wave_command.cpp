@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/velmoractl/cli_text.h"
 #include "app/velmoractl/commands.h"
 #include "link/usb_transport.h"
 #include "link/wave_upload.h"
@@ -13,28 +14,43 @@ namespace {
 const char* Describe(WaveResult result) {
   switch (result) {
     case WaveResult::NotOpened:
-      return "the file cannot be opened";
+      return Tr("the file cannot be opened", "无法打开文件");
     case WaveResult::SizeError:
-      return "the file's size does not fit a waveform table";
+      return Tr("the file's size does not fit a waveform table", "文件大小不符合波形表");
     case WaveResult::ChecksumError:
-      return "the file's checksum is wrong";
+      return Tr("the file's checksum is wrong", "文件校验和错误");
     case WaveResult::LinkFailed:
-      return "the printer did not answer";
+      return Tr("the printer did not answer", "打印机没有应答");
     case WaveResult::Rejected:
-      return "the printer rejected the table";
+      return Tr("the printer rejected the table", "打印机拒绝了波形表");
     case WaveResult::Busy:
-      return "the printer stayed busy";
+      return Tr("the printer stayed busy", "打印机一直忙");
     case WaveResult::Taken:
-      return "the printer took the table";
+      return Tr("the printer took the table", "打印机已接受波形表");
   }
-  return "unknown result";
+  return "?";
+}
+
+int ExitCodeOf(WaveResult result) {
+  switch (result) {
+    case WaveResult::Taken:
+      return kExitOk;
+    case WaveResult::NotOpened:
+    case WaveResult::SizeError:
+    case WaveResult::ChecksumError:
+      return kExitFileRefused;
+    case WaveResult::LinkFailed:
+      return kExitNoPrinter;
+    default:
+      return kExitJobFailed;
+  }
 }
 
 }  // namespace
 
 int RunWaveCommand(const CliArgs& args) {
   if (args.words.size() != 3 || args.words[1] != "load") {
-    std::fprintf(stderr, "velmoractl: wave load FILE\n");
+    Complain("%s", Tr("wave load FILE", "wave load 文件"));
     return kExitUsage;
   }
   PrintJob& job = CurrentJob();
@@ -43,7 +59,7 @@ int RunWaveCommand(const CliArgs& args) {
   ClosePrinterDevice(job);
   std::fprintf(result == WaveResult::Taken ? stdout : stderr, "%s: %s\n", args.words[2].c_str(),
                Describe(result));
-  return result == WaveResult::Taken ? kExitOk : kExitFailed;
+  return ExitCodeOf(result);
 }
 
 }  // namespace velmora::cli

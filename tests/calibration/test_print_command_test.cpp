@@ -1,4 +1,4 @@
-// velmoractl test-print as a program: bad page values are refused with a message and exit code 1
+// velmoractl test-print as a program: bad page values are refused with a message and exit code 2
 // before anything is sent, and a print against the velmora-vprinter program is printed and
 // reported. The children run in real time (bounded waits); nothing here sleeps.
 #include <gtest/gtest.h>
@@ -73,13 +73,13 @@ TEST(TestPrintCommand, RefusesBadValuesBeforeAnythingIsSent) {
     const CtlResult r = RunCtl(home.Path(), device, c.args);
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
-    EXPECT_EQ(r.status, 1) << shown << "\n" << r.err;
+    EXPECT_EQ(r.status, 2) << shown << "\n" << r.err;  // bad command line
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
   }
   // Good values get as far as the printer.
   const CtlResult r = RunCtl(home.Path(), device,
                              {"test-print", "vertical-axis", "--passes", "4", "--step", "1000"});
-  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.status, 4) << r.err;  // no printer answered
   EXPECT_NE(r.err.find("did not send its parameters"), std::string::npos) << r.err;
 }
 

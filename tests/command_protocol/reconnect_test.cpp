@@ -49,6 +49,15 @@ TEST_F(Reconnecting, SucceedsOnTheThirdAttempt) {
   EXPECT_EQ(CountLog("连接失败(error code:"), 2u);
 }
 
+TEST_F(Reconnecting, TheOperatorsStopEndsTheWaitAtOnce) {
+  printer_.SetPresent(false);
+  job_->hostCancel = 1;  // Stop pressed: no pause between attempts is waited out
+  const uint64_t slept = clock_.SleptMs();
+  EXPECT_FALSE(Reconnect(*job_));
+  EXPECT_EQ(clock_.SleptMs() - slept, 0u);
+  EXPECT_EQ(CountLog("连接失败(error code:"), 1u);
+}
+
 TEST_F(Reconnecting, StopsEarlyWhenTheLinkIsStopped) {
   printer_.SetPresent(false);
   job_->jobClosing = 1;

@@ -196,6 +196,32 @@ TEST_F(PrinterProtocol, MessageSequenceMustAdvanceByOne) {
   EXPECT_EQ(CountKind(printer_.Violations(), "message-sequence"), 1u);
 }
 
+TEST_F(PrinterProtocol, AResendUnderTheSameNumberIsNoViolation) {
+  ASSERT_TRUE(host_.Exchange(ParamPacket(8)));
+  host_.Sequence() -= 1;  // the same message again, as after the host's reply time-out
+  ASSERT_TRUE(host_.Exchange(ParamPacket(8)));
+  EXPECT_TRUE(printer_.Violations().empty());
+  // Another message under a used number is still one.
+  host_.Sequence() -= 1;
+  ASSERT_TRUE(host_.Exchange(ParamPacket(12)));
+  EXPECT_EQ(CountKind(printer_.Violations(), "message-sequence"), 1u);
+  // Seen with no job open: in no job's report, listed apart.
+  ASSERT_EQ(printer_.ViolationsOutsideJobs().size(), 1u);
+  EXPECT_EQ(printer_.ViolationsOutsideJobs()[0].kind, "message-sequence");
+}
+
+TEST_F(PrinterProtocol, ACableThatIsNeverReplugged) {
+  FaultPlan faults;
+  faults.pullCableAt = 1;
+  faults.replugAfterAttempts = kNeverReplug;
+  printer_.SetFaults(faults);
+  StartJob();
+  Swath(1, 320);
+  EXPECT_FALSE(printer_.Plugged());
+  for (int attempt = 0; attempt < 50; ++attempt) ASSERT_FALSE(printer_.TryReopen());
+  EXPECT_FALSE(printer_.Plugged());
+}
+
 TEST_F(PrinterProtocol, SwathDataOfAnotherLengthIsRefused) {
   StartJob();
   ASSERT_TRUE(host_.Command(SwathPacket(1, 640)));
@@ -349,3 +375,30 @@ TEST_F(PrinterProtocol, ReadWithNothingToAnswerFails) {
 
 }  // namespace
 }  // namespace velmora::vprinter::test
+
+namespace velmora::vprinter {
+namespace {
+
+TEST(FaultOptions, APulledCableStaysOutUnlessReplugAfterIsGiven) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> options;
+    uint32_t replugAfter;
+  };
+  const std::vector<Case> cases = {
+      {{{"pull-cable-at", "3"}}, kNeverReplug},
+      {{{"pull-cable-at", "3"}, {"replug-after", "2"}}, 2},
+      {{{"replug-after", "2"}, {"pull-cable-at", "3"}}, 2},
+      {{{"replug-after", "0"}, {"pull-cable-at", "3"}}, 0},
+  };
+  for (const Case& c : cases) {
+    FaultPlan plan;
+    for (const auto& [name, value] : c.options) {
+      std::string why;
+      ASSERT_TRUE(ApplyFaultOption(name, value, plan, &why)) << why;
+    }
+    EXPECT_EQ(plan.replugAfterAttempts, c.replugAfter) << c.options.size();
+  }
+}
+
+}  // namespace
+}  // namespace velmora::vprinter
