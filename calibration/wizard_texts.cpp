@@ -35,16 +35,18 @@ constexpr Help kHelp[] = {
     // direction of travel, in either direction.
     {145,
      "检查两个喷头的水平拼接方法:\r\n    "
-     "一、选择打印方向<L->R>或<R->L>，打印测试并调节该方向的校准值，两个方向都要校准;\r\n    "
-     "二、如果喷头B的线条沿打印方向超前于喷头A的线条(左图)，减小校准值;\r\n    "
-     "三、如果喷头B的线条沿打印方向落后于喷头A的线条(中图)，增加校准值;\r\n    "
-     "四、如果两个喷头的线条重合(右图)，校准成功。\r\n",
+     "一、选择打印方向<L->R>或<R->L>，打印测试并调节该方向的校准值;\r\n    "
+     "二、两个方向都要校准;\r\n    "
+     "三、如果喷头B的线条沿打印方向超前于喷头A的线条(左图)，减小校准值;\r\n    "
+     "四、如果喷头B的线条沿打印方向落后于喷头A的线条(中图)，增加校准值;\r\n    "
+     "五、如果两个喷头的线条重合(右图)，校准成功。\r\n",
      "Check the horizontal splicing of the two nozzles:\r\n 1. Choose the direction L->R or "
-     "R->L, print and adjust the value of that direction; calibrate both directions;\r\n 2. If "
-     "the lines of nozzle B run ahead of the lines of nozzle A in the printing direction (left "
-     "photo), decrease the calibration value;\r\n 3. If the lines of nozzle B lag behind the "
-     "lines of nozzle A (middle photo), increase the calibration value;\r\n 4. If the lines of "
-     "both nozzles merge (right photo), calibration is successful.\r\n"},
+     "R->L, print and adjust the value of that direction;\r\n 2. Calibrate both directions;"
+     "\r\n 3. If the lines of nozzle B run ahead of the lines of nozzle A in the printing"
+     "\r\n     direction (left photo), decrease the calibration value;\r\n 4. If the lines of "
+     "nozzle B lag behind the lines of nozzle A (middle photo),\r\n     increase the calibration "
+     "value;\r\n 5. If the lines of both nozzles merge (right photo), calibration is successful."
+     "\r\n"},
     {146,
      "检查两个喷头的垂直拼接方法:\r\n    一、如果白线在黑线的上方，增加校准值;\r\n    "
      "二、如果白线在黑线的下方，减小校准值。\r\n",
