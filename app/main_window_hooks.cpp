@@ -2,6 +2,7 @@
 // e.g.  hooks.driverIo = [](MainDialog& owner) { DriverIoDialog d; owner.RunModal(d); };
 #include "app/main_window.h"
 #include "app/waveform_dialog.h"
+#include "calibration/calibration_windows.h"
 #include "setup/setup_windows.h"
 
 namespace velmora {
@@ -19,6 +20,13 @@ void InstallMainWindowHooks(MainWindowHooks& hooks) {
     WaveformDialog dialog;
     owner.RunModal(dialog);
   });
+  hooks.calibrationDialog = [](MainDialog& owner) {
+    OpenCalibrationDialog(owner, {}, static_cast<uint8_t>(owner.SelectedRip()));
+  };
+  hooks.calibrationWizard = [](MainDialog& owner) {
+    OpenCalibrationWizard(owner, owner.FileResolutionX(), owner.FileResolutionY(),
+                          static_cast<uint8_t>(owner.SelectedRip()));
+  };
 }
 
 }  // namespace velmora
