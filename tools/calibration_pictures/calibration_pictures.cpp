@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 #include "calibration/test_images.h"
@@ -79,6 +78,12 @@ PrintFn Comprehensive() {
   };
 }
 
+// The print, the machine and the view of each picture. The views keep the feature in sight: the
+// nozzle check across all 24 blocks with every nozzle line (6 lines apart) as every third row,
+// the verticality check over 8 lines and both bands, the vertical axis across its four blocks
+// from the top past the first solid line, the bidirectional and horizontal head-gap prints on
+// two bars at twice their width, the vertical head-gap print on its second line group at 2x and
+// 4x, the comprehensive print across its four quarters.
 bool RecipeOf(int id, Recipe& r) {
   vprinter::Mechanics none;
   switch (id) {
@@ -86,12 +91,18 @@ bool RecipeOf(int id, Recipe& r) {
       r = {false, none, NozzleCheck(), {0, 0, 22.5, 2, 320, 240, 0}, 480};
       return true;
     case 138: {
+      // One or two clogged nozzles in every row of head A, within the 80 nozzles shown.
+      static const struct {
+        uint8_t headB, row;
+        uint16_t first, last;
+      } kDead[] = {{0, 0, 10, 11}, {0, 1, 30, 30}, {0, 2, 52, 53}, {0, 3, 44, 44}, {0, 4, 20, 20},
+                   {0, 5, 70, 71}, {0, 6, 35, 35}, {0, 7, 60, 60}, {1, 0, 25, 25}, {1, 3, 50, 50}};
       vprinter::Mechanics m;
-      std::string why;
-      vprinter::ApplyMechanicsOption("dead-nozzles",
-                                     "A0:10-11,A1:30,A2:52-53,A3:44,A4:20,A5:70-71,A6:35,A7:60,"
-                                     "B0:25,B3:50",
-                                     m, &why);
+      for (const auto& d : kDead) {
+        for (uint32_t n = d.first; n <= d.last; ++n) {
+          m.deadNozzles.push_back(DeadNozzleKey(d.headB, d.row, n));
+        }
+      }
       r = {false, m, NozzleCheck(), {0, 0, 22.5, 2, 320, 240, 0}, 480};
       return true;
     }
