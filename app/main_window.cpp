@@ -278,6 +278,11 @@ void MainDialog::RefreshTitle() {
   SetTitle(title);
 }
 
+void MainDialog::NoteConnected(bool connected) {
+  connected_ = connected ? 1 : 0;
+  RefreshTitle();
+}
+
 // --- Readers of the dialog ---
 
 RipKind MainDialog::SelectedRip() const {

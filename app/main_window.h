@@ -65,6 +65,9 @@ class MainDialog final : public ui::Dialog, public VentHoleDialog {
   void ApplyEnglishCaptions();
   // Builds the title again when the link state changed since it was last built.
   void RefreshTitle();
+  // Takes the link state a window found when it last reached the printer, and refreshes the
+  // title.
+  void NoteConnected(bool connected);
 
   // --- Commands. GUI thread. ---
   // Reads the printer's block and saves the edited fields by difference; true only when a

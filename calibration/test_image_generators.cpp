@@ -1,5 +1,6 @@
 // The line generators of the wizard test images. Each builds every plane line of the image in a
 // scratch buffer and hands it to the line intake.
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -14,10 +15,13 @@ const uint8_t kDitherLevels[32] = {1, 2, 2, 1, 0, 2, 1, 1, 2, 2, 1, 0, 2, 0, 0, 
 
 namespace {
 
-// Pseudo-random numbers for the noise and dither backgrounds, seeded from the tick count.
+std::atomic<uint32_t> gNoiseSeed{0};
+
+// Pseudo-random numbers for the noise and dither backgrounds, seeded from the tick count (or the
+// fixed seed set with SetImageNoiseSeed).
 class Random {
  public:
-  Random() : state_(platform::TickMs() * 2654435761u | 1u) {}
+  Random() : state_(Seed() * 2654435761u | 1u) {}
   uint32_t Next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -27,6 +31,10 @@ class Random {
   uint8_t Byte() { return static_cast<uint8_t>(Next() >> 24); }
 
  private:
+  static uint32_t Seed() {
+    const uint32_t fixed = gNoiseSeed.load();
+    return fixed != 0 ? fixed : platform::TickMs();
+  }
   uint32_t state_;
 };
 
@@ -107,6 +115,10 @@ void ComprehensivePlane(PrintJob& job, uint8_t plane, uint8_t* line, uint32_t le
 }
 
 }  // namespace
+
+void SetImageNoiseSeed(uint32_t seed) {
+  gNoiseSeed.store(seed);
+}
 
 void VerticalAxisImage(PrintJob& job) {
   Generate(job, AxisPlane);

@@ -77,6 +77,11 @@ void HeadGapVerticalImage(PrintJob& job);
 void BidirTwoHeadImage(PrintJob& job);
 void ComprehensiveImage(PrintJob& job);
 
+// Seeds the noise of the vertical axis and comprehensive images with `seed` instead of the tick
+// count, so that their prints come out the same every time (0 = the tick count again). Any
+// thread; takes effect at the next image.
+void SetImageNoiseSeed(uint32_t seed);
+
 // The 32 two-bit dot levels of the comprehensive background.
 extern const uint8_t kDitherLevels[32];
 

@@ -38,10 +38,18 @@ enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
 // Values of PrintJob::cmdReplyState.
 enum CommandReplyState : uint8_t {
   kCmdIdle = 0,
-  kCmdWaiting = 1,       // built, waiting to be sent
+  kCmdWaiting = 1,  // built, waiting to be sent
   kCmdFailed = 2,
+  kCmdSending = 3,  // taken by the transmit thread, its exchange in progress
   kCmdAcknowledged = 4,
 };
+
+// The hand-over of a job-control command: the job thread fills the command area, numbers the
+// hand-over (cmdSequence) and sets 1; the transmit thread takes it (1 -> 3) before it reads the
+// area, and publishes the outcome (3 -> 2 or 4) with the number of the hand-over it answers
+// (cmdReplySequence). A job thread that gives up withdraws a waiting command (1 -> 0) or marks
+// the one in progress withdrawn (cmdWithdrawn) and waits until its exchange is over, so neither
+// a late outcome nor a late print base setup can meet the next command.
 
 // Parameter command codes (kind 1) and the 56-byte payload (packet bytes 4..59) are those of
 // params/param_channel.h.
@@ -78,7 +86,8 @@ bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uin
                      uint8_t* reply, size_t replyLength);
 
 // Sends a state query on the open device `handle`; true when the printer answers with anything
-// but an all-zero kind and status. Any one thread that owns the device.
+// but an all-zero kind and status. Any one thread that owns the device; on the transmit thread
+// it gives up (false) once the link is being stopped.
 bool LinkCheck(UsbHandle* handle);
 
 // The parameter commands over the USB link: SendParamCommand above on `job` (the process-wide
@@ -105,8 +114,11 @@ bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet);
 bool BuildJobCommand(uint8_t command, PrintJob& job);
 
 // Hands job-control command `command` to the transmit thread and waits (100 ms polls) for its
-// outcome. False at once when the transmit thread does not run; false when the exchange failed,
-// the job stops (at once for Job create) or the transmit thread ends meanwhile. Job thread.
+// outcome. False at once when the transmit thread does not run; false when the exchange failed
+// or the transmit thread ends meanwhile. When the job must stop, Job create and Job start are
+// given up, and so is any command once the job is cancelled: the command is withdrawn and the
+// call returns once its exchange is over (true only if the printer had acknowledged it by then).
+// Job thread.
 bool SendCommand(uint8_t command, PrintJob& job);
 
 }  // namespace velmora

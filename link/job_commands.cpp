@@ -43,8 +43,8 @@ void FillJobCreate(PrintJob& job, uint8_t* p) {
     job.copyGapLines = job.yResolution;
   }
   const uint32_t gap = job.copyGapLines;
-  const uint32_t totalLines = job.seamless == 0 ? (job.imageLines + gap) * job.copies
-                                                : job.copies * job.imageLines + gap;
+  const uint32_t totalLines =
+      job.seamless == 0 ? (job.imageLines + gap) * job.copies : job.copies * job.imageLines + gap;
   p[4] = 0;
   p[7] = 0;
   p[8] = static_cast<uint8_t>(job.yResolution / 300);
@@ -124,41 +124,70 @@ bool BuildJobCommand(uint8_t command, PrintJob& job) {
     job.cmdWords[0] = command;
     return false;
   }
+  job.cmdSequence.fetch_add(1);
   job.cmdReplyState = kCmdWaiting;
   return true;
 }
+
+namespace {
+
+// True when the transmit thread has ended: it will never touch the hand-over again.
+bool TransmitterEnded(const PrintJob& job) {
+  return job.txFailed == 1 && job.txRunning == 0;
+}
+
+// Gives up hand-over `sequence`: a command not yet taken is withdrawn at once; for one in
+// progress the transmit thread is told and its exchange waited for (it ends within one attempt).
+// True when the printer had acknowledged the command by then.
+bool WithdrawCommand(PrintJob& job, uint32_t sequence) {
+  job.cmdWithdrawn = sequence;
+  uint8_t expected = kCmdWaiting;
+  if (job.cmdReplyState.compare_exchange_strong(expected, kCmdIdle)) return false;
+  while (job.cmdReplyState == kCmdSending && !TransmitterEnded(job)) platform::SleepMs(kPollMs);
+  const bool acknowledged =
+      job.cmdReplyState == kCmdAcknowledged && job.cmdReplySequence == sequence;
+  job.cmdReplyState = kCmdIdle;
+  return acknowledged;
+}
+
+}  // namespace
 
 bool SendCommand(uint8_t command, PrintJob& job) {
   if (job.txRunning == 0) return false;
   // An unknown command would never get an outcome.
   if (!BuildJobCommand(command, job)) return false;
+  const uint32_t sequence = job.cmdSequence;
   uint32_t noticeStart = platform::TickMs();
   for (;;) {
     if (JobMustStop(job)) {
-      if (command == kCmdJobCreate) return false;
       if (JobCancelled(job)) {
-        Log(job, "Cmm(%d) Quit:%d-%d-%d-%d\n", command, job.txRunning.load(),
-            job.jobClosing.load(), job.txFailed.load(), job.printerCancel.load());
-        job.cmdReplyState = kCmdIdle;
-        return false;
+        Log(job, "Cmm(%d) Quit:%d-%d-%d-%d\n", command, job.txRunning.load(), job.jobClosing.load(),
+            job.txFailed.load(), job.printerCancel.load());
+        return WithdrawCommand(job, sequence);
       }
+      // A job that must stop neither gets created nor started: the printer may refuse these
+      // for ever (getting ready), and the job end that follows must not meet their exchange.
+      if (command == kCmdJobCreate || command == kCmdJobStart)
+        return WithdrawCommand(job, sequence);
     }
     // Read before the state: the thread stores its last outcome before it marks itself ended.
-    const bool threadEnded = job.txFailed == 1 && job.txRunning == 0;
+    const bool threadEnded = TransmitterEnded(job);
     const uint8_t state = job.cmdReplyState;
-    if (state == kCmdFailed) {
+    // Only the outcome of this hand-over counts.
+    const bool ours = job.cmdReplySequence == sequence;
+    if (state == kCmdFailed && ours) {
       Log(job, "指令(%d)执行失败\n", command);
       job.cmdReplyState = kCmdIdle;
       return false;
     }
-    if (state == kCmdAcknowledged) {
+    if (state == kCmdAcknowledged && ours) {
       job.cmdReplyState = kCmdIdle;
       return true;
     }
     // The transmit thread has ended without an outcome: the command will never be sent.
     if (threadEnded) {
-      Log(job, "Cmm(%d) Quit:%d-%d-%d-%d\n", command, job.txRunning.load(),
-          job.jobClosing.load(), job.txFailed.load(), job.printerCancel.load());
+      Log(job, "Cmm(%d) Quit:%d-%d-%d-%d\n", command, job.txRunning.load(), job.jobClosing.load(),
+          job.txFailed.load(), job.printerCancel.load());
       job.cmdReplyState = kCmdIdle;
       return false;
     }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,8 @@ constexpr size_t kMaxLineText = kLineBuffer - 2;  // room for the line feed and 
 // never interleave and a line is never written to half of a path being replaced.
 std::mutex gLogMutex;
 
+std::atomic<LogObserver> gLogObserver{nullptr};
+
 // Writes all of `text` to `fd`; a failed write drops the rest.
 void WriteAll(int fd, const char* text, size_t length) {
   while (length > 0) {
@@ -38,9 +41,10 @@ void WriteAll(int fd, const char* text, size_t length) {
   }
 }
 
-// Appends `text` to the job's log file. Called with gLogMutex held.
+// Appends `text` to the job's log file, creating it again if it was removed meanwhile. Called
+// with gLogMutex held.
 void AppendLocked(const PrintJob& job, const char* text, size_t length) {
-  int fd = ::open(job.logPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = ::open(job.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   WriteAll(fd, text, length);
   ::close(fd);
@@ -102,9 +106,19 @@ void Log(PrintJob& job, const char* format, ...) {
   line[length++] = '\n';
   line[length] = '\0';
 
-  std::lock_guard<std::mutex> lock(gLogMutex);
-  if (job.logEnabled != 1) return;
-  AppendLocked(job, line, length);
+  {
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    if (job.logEnabled != 1) return;
+    AppendLocked(job, line, length);
+  }
+  if (LogObserver observer = gLogObserver.load()) {
+    line[length - 1] = '\0';
+    observer(line);
+  }
+}
+
+void SetLogObserver(LogObserver observer) {
+  gLogObserver.store(observer);
 }
 
 void DumpPrinterInfo(PrintJob& job, const uint8_t* data, size_t length) {

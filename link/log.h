@@ -24,6 +24,12 @@ int OpenJobLog(PrintJob& job);
 // lines of different threads never interleave within a line.
 void Log(PrintJob& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Sees every line Log writes (without its line feed), on the thread that logs it, after the line
+// is written and outside the log's lock, so it may log itself. For tests that act at a given
+// moment of a job. Install it while no job runs; nullptr removes it.
+using LogObserver = void (*)(const char* line);
+void SetLogObserver(LogObserver observer);
+
 // Writes a scrambled hex dump of a printer parameter block into the log. Any thread.
 void DumpPrinterInfo(PrintJob& job, const uint8_t* data, size_t length);
 

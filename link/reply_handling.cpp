@@ -28,10 +28,14 @@ constexpr size_t kParamReplyOffset = 8;
 constexpr uint32_t kNotReadyWaitMs = 2000;
 constexpr uint32_t kPauseWaitMs = 2000;
 
-bool IsRunning(uint16_t state) { return state == kStateRunning || state == kStateRunning2; }
+bool IsRunning(uint16_t state) {
+  return state == kStateRunning || state == kStateRunning2;
+}
 
 // 0 when the printer accepted the packet, else "repeat".
-int StatusResult(const ReplyView& reply) { return reply.Word(1) == 1 ? kReplyDone : kReplyRepeat; }
+int StatusResult(const ReplyView& reply) {
+  return reply.Word(1) == 1 ? kReplyDone : kReplyRepeat;
+}
 
 // The job state a swath or pause reply reports. A reply too short to carry it notes nothing.
 int StateSwitch(PrintJob& job, const ReplyView& reply) {
@@ -145,6 +149,12 @@ int HandleReply(PrintJob& job, const uint8_t* replyData, size_t reportedLength, 
     case kCmdJobCreate:
       return HandleJobCreate(job, reply);
     case kCmdJobStart:
+      // A job cancelled at the panel while Job start is refused would be asked to start for
+      // ever: the refusal's job state tells of the cancel.
+      if (reply.Word(1) != 1 && reply.HasWord(2) && reply.Word(2) == kStateCancelled) {
+        NoteJobState(job, 0, 1, 1);
+        Log(job, "Rx JOBS_CANCEL(%d)\n", job.printerCancel.load());
+      }
       return StatusResult(reply);
     case kCmdSwath:
       NoteProgress(job, reply);

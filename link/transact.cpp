@@ -83,7 +83,7 @@ Attempt ReadReplies(PrintJob& job, UsbHandle* handle, const uint8_t* packet, uin
 }  // namespace
 
 int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength) {
+             uint32_t dataLength, uint32_t handOver) {
   if (dataLength > 0) WaitPrinterBuffer(job, dataLength);
   uint32_t tries = 0;
   int reconnects = 0;
@@ -92,8 +92,10 @@ int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const ui
       Log(job, "Tx swathing... bur quit!");
       return 1;
     }
-    // The link is being stopped: the exchange is abandoned, not repeated.
+    // The link is being stopped, or the job thread gave the command up: the exchange is
+    // abandoned, not repeated.
     if (LinkStopRequested(job)) return 0;
+    if (handOver != 0 && job.cmdWithdrawn == handOver) return 0;
     const uint32_t started = platform::TickMs();
     LogPacket(job, packet, dataLength, tries);
     UsbHandle* handle = job.hDevice.load();
@@ -119,7 +121,9 @@ int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const ui
     if (LinkStopRequested(job)) return 0;
     ++reconnects;
     if (!Reconnect(job)) {
-      if (LinkStopRequested(job)) return 0;
+      // A link stop, or the operator's Stop while the printer was away: the job ends as
+      // cancelled, not as a lost link.
+      if (LinkStopRequested(job) || job.hostCancel == 1) return 0;
       Log(job, "重新连接失败!\n");
       SetError(job, kErrorCantLink);
       return 0;

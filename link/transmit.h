@@ -24,7 +24,7 @@ constexpr size_t kRxBufferBytes = 3000;
 enum ReplyOutcome : int {
   kReplyDone = 0,
   kReplyPrinterError = 1,
-  kReplyRepeat = 2,      // send the packet (and its data) again
+  kReplyRepeat = 2,  // send the packet (and its data) again
   kReplyFailed = 3,
   kReplyNotAwaited = 4,  // not the awaited reply: read the next one
 };
@@ -38,6 +38,7 @@ enum TransmitEndCode : int { kTxEndFailed = 1, kTxEndClosing = 2, kTxEndCancelle
 struct PendingCommand {
   uint8_t packet[kCommandPacketBytes] = {};
   bool fromJobThread = false;
+  uint32_t sequence = 0;  // the job thread's hand-over (cmdSequence) when fromJobThread
 };
 
 // True once LinkStop has asked the transmit thread to end (jobClosing set and txRunning cleared).
@@ -67,8 +68,9 @@ int TransmitThread(PrintJob& job);
 // flowing) cancel, pause or state query, resume. False when there is none. Transmit thread.
 bool ChooseStateCommand(PrintJob& job, PendingCommand& pending);
 
-// Runs the exchange of `pending`. For the job thread's command sets cmdReplyState to 4 or 2.
-// True when the exchange succeeded. Transmit thread.
+// Runs the exchange of `pending`. For the job thread's command publishes the outcome (4 or 2)
+// with the hand-over's number, unless the job thread withdrew it meanwhile. True when the
+// exchange succeeded or was given up because the job thread withdrew it. Transmit thread.
 bool SendPendingCommand(PrintJob& job, PendingCommand& pending);
 
 // Takes the next ready swath into job.pTxSwath unless the job is paused or cancelled. Transmit
@@ -79,10 +81,11 @@ bool TakeSwathToSend(PrintJob& job);
 bool SendSwath(PrintJob& job);
 
 // One exchange: optional buffer wait, send the packet and its data, read replies until the
-// awaited one, repeat or reconnect as the replies and the link say. 1 done, 0 failed. Transmit
-// thread.
+// awaited one, repeat or reconnect as the replies and the link say. 1 done, 0 failed. The
+// exchange of the job thread's hand-over `handOver` (0 for none) is given up (0) at its next
+// attempt once the job thread has withdrawn it. Transmit thread.
 int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength);
+             uint32_t dataLength, uint32_t handOver = 0);
 
 // Asks the printer for room for `dataBytes` bytes until it has it, the job must stop or the link
 // is being stopped. Transmit thread.

@@ -112,6 +112,8 @@ void LinkStop(PrintJob& job) {
 }
 
 int TransmitThread(PrintJob& job) {
+  // Every transfer of this thread ends once the link is being stopped.
+  WatchLinkStop(&job);
   PendingCommand pending;
   int code = kTxEndFailed;
   while (job.txRunning != 0) {
@@ -140,14 +142,17 @@ int TransmitThread(PrintJob& job) {
     }
   }
   Log(job, "Task end(%d)!", code);
+  WatchLinkStop(nullptr);
   job.txFailed = 1;
   job.txRunning = 0;
   return code;
 }
 
 bool ChooseStateCommand(PrintJob& job, PendingCommand& pending) {
-  if (job.cmdReplyState == kCmdWaiting) {
-    // The job thread does not touch the command area while its command waits.
+  uint8_t waiting = kCmdWaiting;
+  if (job.cmdReplyState.compare_exchange_strong(waiting, kCmdSending)) {
+    // Taken: from here the job thread leaves the command area alone until the outcome.
+    pending.sequence = job.cmdSequence;
     std::memcpy(pending.packet, job.cmdArea, kCommandPacketBytes);
     pending.fromJobThread = true;
     job.awaitedReply = static_cast<uint8_t>(job.cmdId());
@@ -174,10 +179,19 @@ bool ChooseStateCommand(PrintJob& job, PendingCommand& pending) {
 }
 
 bool SendPendingCommand(PrintJob& job, PendingCommand& pending) {
-  const bool done = Transact(job, pending.packet, kCommandPacketBytes, nullptr, 0) == 1;
-  if (pending.fromJobThread) job.cmdReplyState = done ? kCmdAcknowledged : kCmdFailed;
+  const uint32_t handOver = pending.fromJobThread ? pending.sequence : 0;
+  const bool done = Transact(job, pending.packet, kCommandPacketBytes, nullptr, 0, handOver) == 1;
   pending.fromJobThread = false;
-  return done;
+  if (handOver == 0) return done;
+  job.cmdReplySequence = handOver;
+  uint8_t sending = kCmdSending;
+  job.cmdReplyState.compare_exchange_strong(sending, done ? kCmdAcknowledged : kCmdFailed);
+  if (done && GetU16(pending.packet) == kCmdJobEnd) {
+    // The printer has no job any more: no pause, resume or cancel is sent for it.
+    job.queueOpen = 0;
+  }
+  // A command the job thread gave up is no failure of the link: the thread carries on.
+  return done || job.cmdWithdrawn == handOver;
 }
 
 bool TakeSwathToSend(PrintJob& job) {
@@ -202,8 +216,12 @@ bool SendSwath(PrintJob& job) {
   return true;
 }
 
-int TransmitLink::LinkStart(PrintJob& job) { return velmora::LinkStart(job) ? 1 : 0; }
-void TransmitLink::LinkStop(PrintJob& job) { velmora::LinkStop(job); }
+int TransmitLink::LinkStart(PrintJob& job) {
+  return velmora::LinkStart(job) ? 1 : 0;
+}
+void TransmitLink::LinkStop(PrintJob& job) {
+  velmora::LinkStop(job);
+}
 int TransmitLink::SendCommand(uint8_t command, PrintJob& job) {
   return velmora::SendCommand(command, job) ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/log.h"
+#include "link/transmit.h"
 #include "link/word_sum.h"
 #include "platform/clock.h"
 
@@ -29,6 +30,13 @@ uint16_t Get16(const uint8_t* frame, size_t word) {
   return static_cast<uint16_t>(frame[2 * word] | frame[2 * word + 1] << 8);
 }
 
+// The job whose link stop ends this thread's transfers (the transmit thread's job), or null.
+thread_local const PrintJob* tStopWatch = nullptr;
+
+bool StopWatched() {
+  return tStopWatch != nullptr && LinkStopRequested(*tStopWatch);
+}
+
 PrintJob& LogJob(const UsbHandle* handle) {
   return handle != nullptr && handle->logJob != nullptr ? *handle->logJob : CurrentJob();
 }
@@ -40,8 +48,8 @@ uint16_t FramePosition(size_t index, size_t count, size_t remaining, size_t capa
   return index == 0 ? kFrameFirst : kFrameMiddle;
 }
 
-void PutHeader(uint8_t* frame, uint16_t kind, uint16_t position, uint16_t index, uint16_t word11, uint16_t count,
-               uint32_t totalWords) {
+void PutHeader(uint8_t* frame, uint16_t kind, uint16_t position, uint16_t index, uint16_t word11,
+               uint16_t count, uint32_t totalWords) {
   for (size_t i = 0; i < 7; ++i) Put16(frame, i, kSyncWords[i]);
   Put16(frame, 7, kind);
   Put16(frame, 8, position);
@@ -110,17 +118,19 @@ bool SendLongFrames(UsbHandle* handle, const uint8_t* data, size_t words) {
     n = std::min(remaining, kLongFrameDataWords);
     uint8_t* frame = buffer + 2 * kLongSlotWords * slot;
     PutHeader(frame, kKindLongFrames, FramePosition(index, count, remaining, kLongFrameDataWords),
-              static_cast<uint16_t>(index), static_cast<uint16_t>(n - 1), static_cast<uint16_t>(count),
-              static_cast<uint32_t>(words));
+              static_cast<uint16_t>(index), static_cast<uint16_t>(n - 1),
+              static_cast<uint16_t>(count), static_cast<uint32_t>(words));
     std::memcpy(frame + 2 * kFrameHeaderWords, data + 2 * (words - remaining), 2 * n);
     // The 16 zero words behind the data, and the rest of a partly filled slot, so that a full
     // transfer never carries the previous message's words.
-    std::memset(frame + 2 * (kFrameHeaderWords + n), 0, 2 * (kLongSlotWords - kFrameHeaderWords - n));
+    std::memset(frame + 2 * (kFrameHeaderWords + n), 0,
+                2 * (kLongSlotWords - kFrameHeaderWords - n));
     remaining -= n;
     ++frames;
     if (frames % kLongSlotsPerTransfer == 0) {
       if (!UsbWrite(handle, buffer, kLongTransferWords)) {
-        Log(LogJob(handle), "数据发送异常:%d/%d\n", static_cast<int>(frames), static_cast<int>(count));
+        Log(LogJob(handle), "数据发送异常:%d/%d\n", static_cast<int>(frames),
+            static_cast<int>(count));
         return false;
       }
       slot = 0;
@@ -133,7 +143,8 @@ bool SendLongFrames(UsbHandle* handle, const uint8_t* data, size_t words) {
     // The transfer ends right behind the last frame's data: its 16 zero words are not sent.
     const size_t transferWords = (k - 1) * kLongSlotWords + kFrameHeaderWords + n;
     if (!UsbWrite(handle, buffer, transferWords)) {
-      Log(LogJob(handle), "Last数据发送异常:%d/%d\n", static_cast<int>(frames), static_cast<int>(count));
+      Log(LogJob(handle), "Last数据发送异常:%d/%d\n", static_cast<int>(frames),
+          static_cast<int>(count));
       return false;
     }
   }
@@ -141,7 +152,9 @@ bool SendLongFrames(UsbHandle* handle, const uint8_t* data, size_t words) {
   return true;
 }
 
-std::string_view IdText(const char (&text)[16]) { return std::string_view(text, strnlen(text, sizeof text)); }
+std::string_view IdText(const char (&text)[16]) {
+  return std::string_view(text, strnlen(text, sizeof text));
+}
 
 void PutIdText(char (&field)[16], const char* text) {
   std::memset(field, 0, sizeof field);
@@ -190,9 +203,16 @@ bool OpenPrinterDevice(PrintJob& job) {
   return handle != nullptr;
 }
 
-void ClosePrinterDevice(PrintJob& job) { delete job.hDevice.exchange(nullptr); }
+void ClosePrinterDevice(PrintJob& job) {
+  delete job.hDevice.exchange(nullptr);
+}
+
+void WatchLinkStop(const PrintJob* job) {
+  tStopWatch = job;
+}
 
 bool UsbWrite(UsbHandle* handle, const uint8_t* buffer, size_t words) {
+  if (StopWatched()) return false;
   int error = ENODEV;
   if (handle != nullptr && handle->device != nullptr) {
     const uint32_t start = platform::TickMs();
@@ -208,8 +228,10 @@ bool SendMessage(UsbHandle* handle, const uint8_t* buffer, size_t bytes, int kin
   const size_t words = bytes / 2;  // an odd last byte is not sent
   if (buffer == nullptr && words > 0) return false;
   switch (kind) {
-    case 0: return SendShortFrames(handle, buffer, words);
-    case 1: return SendLongFrames(handle, buffer, words);
+    case 0:
+      return SendShortFrames(handle, buffer, words);
+    case 1:
+      return SendLongFrames(handle, buffer, words);
     default:
       Log(LogJob(handle), "Tx未定义数据类型:%d\r\n", kind);
       return false;
@@ -222,6 +244,9 @@ bool ReceiveMessage(UsbHandle* handle, uint8_t* destination, size_t size, uint32
   size_t offset = 0;  // where the next packet's data belongs
   size_t stored = 0;  // bytes of the message placed in `destination` (a prefix of it)
   for (;;) {
+    // A printer that keeps sending (replies of another kind, middle frames without end) cannot
+    // hold the transmit thread past a stop.
+    if (StopWatched()) return false;
     int error = ENODEV;
     size_t got = 0;
     uint8_t* packet = handle != nullptr ? handle->packet : nullptr;
@@ -238,12 +263,13 @@ bool ReceiveMessage(UsbHandle* handle, uint8_t* destination, size_t size, uint32
     const uint16_t position = Get16(packet, 8);
     const uint16_t dataWords = Get16(packet, 11);
     const size_t b = 2 * static_cast<size_t>(dataWords);
-    const bool known =
-        position == kFrameFirst || position == kFrameLast || position == kFrameMiddle || position == kFrameOnly;
+    const bool known = position == kFrameFirst || position == kFrameLast ||
+                       position == kFrameMiddle || position == kFrameOnly;
     // A packet shorter than its header, or one that claims more data than it carries, is as
     // unreadable as one of unknown position.
     if (!known || got < kPacketDataOffset || b > got - kPacketDataOffset) {
-      Log(LogJob(handle), "usb接收到不可识别数据包:%X\n", static_cast<unsigned>(position) << 16 | dataWords);
+      Log(LogJob(handle), "usb接收到不可识别数据包:%X\n",
+          static_cast<unsigned>(position) << 16 | dataWords);
       return true;
     }
     if (position == kFrameFirst || position == kFrameOnly) {

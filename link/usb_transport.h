@@ -76,6 +76,12 @@ bool OpenPrinterDevice(PrintJob& job);
 // Closes job.hDevice if it is set and sets it to null. Same threads as OpenPrinterDevice.
 void ClosePrinterDevice(PrintJob& job);
 
+// Makes every transfer of the calling thread fail, without touching the device, once the link of
+// `job` is being stopped (LinkStopRequested), so that no loop over transfers or packets outlasts
+// a stop; nullptr ends the watch. The transmit thread sets it at its start and clears it at its
+// end; other threads never watch.
+void WatchLinkStop(const PrintJob* job);
+
 // One bulk write of `words` x 2 bytes on pipe 0; logs "Tx error:%d" on failure. Thread that owns
 // the device.
 bool UsbWrite(UsbHandle* handle, const uint8_t* buffer, size_t words);

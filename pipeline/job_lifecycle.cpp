@@ -6,6 +6,7 @@
 #include "pipeline/job_link.h"
 #include "pipeline/line_intake.h"
 #include "pipeline/print_base.h"
+#include "pipeline/print_job.h"
 #include "pipeline/swath_queue.h"
 #include "platform/clock.h"
 
@@ -35,7 +36,15 @@ bool JobStart(PrintJob& job) {
 
   // The printer answers with its parameter block; the reply handling runs the print base setup,
   // and a failed setup makes the command fail.
-  if (link->SendCommand(kCommandJobCreate, job) == 0) return false;
+  job.createWithdrawn = 0;
+  if (link->SendCommand(kCommandJobCreate, job) == 0) {
+    // Withdrawn for a stop before the printer accepted it: the printer holds no job.
+    const uint32_t handOver = job.cmdSequence;
+    if (handOver != 0 && job.cmdWithdrawn == handOver && job.buffersAllocated == 0) {
+      job.createWithdrawn = 1;
+    }
+    return false;
+  }
   Log(job, "Job create");
 
   job.inkSelection.store(0);
@@ -51,9 +60,13 @@ bool JobStart(PrintJob& job) {
 
 bool JobEnd(PrintJob& job) {
   JobLink* link = ActiveLink();
-  if (job.fileJob == 0) FlushLastSwaths(job);
-  WaitQueueSent(job);
-  if (link != nullptr) link->SendCommand(kCommandJobEnd, job);
+  // Without a printer job there is no queue to wait for (nor a cancel to wait for) and no job
+  // to end.
+  if (job.createWithdrawn == 0) {
+    if (job.fileJob == 0) FlushLastSwaths(job);
+    WaitQueueSent(job);
+    if (link != nullptr) link->SendCommand(kCommandJobEnd, job);
+  }
   if (job.fileJob == 0 && link != nullptr) link->LinkStop(job);
   FreeBuffers(job);
   const platform::LocalTime now = platform::Now();

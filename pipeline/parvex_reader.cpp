@@ -35,6 +35,12 @@ uint32_t ReadParvex(PrintJob& job) {
   job.xResolution = Clamp16(x);
   job.yResolution = Clamp16(y);
   job.lineFormat = kLineFormatParvex;
+  // Without lines or width the line loop would never end a copy or a line: refused like a file
+  // that does not initialise.
+  if (job.imageLines == 0 || job.lineBits == 0) {
+    Log(job, "打印文件%s初始化失败,请检查文件是否存在", job.filePath);
+    return kReaderBadHeader;
+  }
 
   const uint64_t stored = StoredLineBytes(kLineFormatParvex, job.lineBits, 0);
   if (stored > kReaderLineBufferBytes) {

@@ -23,11 +23,11 @@ enum class RipKind : uint8_t { Wasatch = 0, PhotoPrint = 1, Aicolor = 2, Parvex 
 
 // What the main window hands to the job thread; the window keeps it alive until the thread ends.
 struct JobRequest {
-  char path[512];      // print file path, NUL-terminated
-  uint8_t option;      // option check boxes, written by the job thread; not used further
-  uint8_t ripKind;     // RipKind from the RIP radio buttons, written by the job thread
-  void* hDialog;       // the main dialog
-  uint32_t translated; // non-zero: print the translated temporary file instead of `path`
+  char path[512];       // print file path, NUL-terminated
+  uint8_t option;       // option check boxes, written by the job thread; not used further
+  uint8_t ripKind;      // RipKind from the RIP radio buttons, written by the job thread
+  void* hDialog;        // the main dialog
+  uint32_t translated;  // non-zero: print the translated temporary file instead of `path`
 };
 
 // Slot states of the swath ring.
@@ -43,10 +43,10 @@ constexpr size_t kSwathSlots = 6;
 
 // One carriage pass as the printer receives it: header and head data.
 struct Swath {
-  std::atomic<uint8_t> state;             // SwathState; the hand-over between the two threads
-  uint8_t header[kSwathHeaderBytes];      // little-endian swath header
-  uint8_t* data;                          // swathBufferSize bytes, owned by the job
-  uint32_t dataLength;                    // bytes of head data to send, a multiple of 320
+  std::atomic<uint8_t> state;         // SwathState; the hand-over between the two threads
+  uint8_t header[kSwathHeaderBytes];  // little-endian swath header
+  uint8_t* data;                      // swathBufferSize bytes, owned by the job
+  uint32_t dataLength;                // bytes of head data to send, a multiple of 320
 };
 
 // Opaque handles owned by the link.
@@ -205,6 +205,17 @@ struct PrintJob {
   uint8_t keepFeathering;
   std::atomic<uint32_t> dotCount[4];
   uint32_t translatedInput;
+
+  // Identity of the job-control command hand-overs (see link/command_packet.h): cmdSequence
+  // numbers each hand-over (job thread, before cmdReplyState becomes 1); cmdReplySequence names
+  // the hand-over whose outcome cmdReplyState holds (transmit thread, before the outcome);
+  // cmdWithdrawn names a hand-over the job thread has given up (job thread).
+  std::atomic<uint32_t> cmdSequence;
+  std::atomic<uint32_t> cmdReplySequence;
+  std::atomic<uint32_t> cmdWithdrawn;
+  // JobStart gave up "Job create" before the printer accepted it: there is no printer job to
+  // wait for or to end. Job thread.
+  uint8_t createWithdrawn;
 
   // The one job-wide value kept beside the record: lines of delay between the two layers of a
   // double-head print, set when "Job create" is prepared (yResolution x 2.5999999046325684).

@@ -103,6 +103,13 @@ uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
   job.colourCount = head[28];
   job.bitsPerPixel = LeU32(head + 32);
   job.lineFormat = lineFormat;
+  // An image without lines would end a copy with every line read (a new log file each time);
+  // one without width would read no bytes and never reach the end of the file.
+  if (job.imageLines == 0 || width == 0) {
+    Log(job, "prn files:%s, read head error!%d-%d", job.filePath, static_cast<int>(got),
+        static_cast<int>(kRasterHeaderBytes));
+    return kReaderBadHeader;
+  }
   if (!LineGeometryUsable(job, width)) return kReaderBadHeader;
 
   SetJobTotals(job);

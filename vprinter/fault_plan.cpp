@@ -33,6 +33,7 @@ const NumberOption kNumberOptions[] = {
     {"no-room-ms", &FaultPlan::noRoomMs, UINT32_MAX},
     {"no-room-at", &FaultPlan::noRoomAt, UINT32_MAX},
     {"refuse-create-times", &FaultPlan::createRefusals, UINT32_MAX},
+    {"refuse-start-times", &FaultPlan::startRefusals, UINT32_MAX},
     {"panel-pause-at", &FaultPlan::panelPauseAt, UINT32_MAX},
     {"panel-pause-ms", &FaultPlan::panelPauseMs, UINT32_MAX},
     {"panel-cancel-at", &FaultPlan::panelCancelAt, UINT32_MAX},
@@ -97,6 +98,7 @@ const char* FaultOptionsHelp() {
          "  --no-room-at K           ... from the buffer query for swath K on (default 1)\n"
          "  --refuse-create C        refuse Job create with readiness code C ...\n"
          "  --refuse-create-times M  ... M times (default 1)\n"
+         "  --refuse-start-times M   refuse Job start (status 2) M times\n"
          "  --panel-pause-at K       pause on the panel after swath K ...\n"
          "  --panel-pause-ms T       ... and continue T ms later (default 3000)\n"
          "  --panel-cancel-at K      cancel on the panel after swath K\n"

@@ -35,6 +35,9 @@ struct FaultPlan {
   uint32_t createRefusals = 0;
   uint16_t createReadiness = 0x53;
 
+  // Job start is refused (status 2, the job still created) `startRefusals` times per job.
+  uint32_t startRefusals = 0;
+
   // The operator pauses the job on the printer's panel after swath `panelPauseAt` and continues
   // `panelPauseMs` milliseconds later; or cancels it after swath `panelCancelAt`.
   uint32_t panelPauseAt = 0;

@@ -259,6 +259,8 @@ HeadDataDecoder::HeadDataDecoder(const DecoderGeometry& geometry) : geometry_(ge
     t.line = static_cast<int64_t>(s.nozzle) * geometry_.passCount + lineShift[s.headB];
     t.skewShift = static_cast<int32_t>(
         std::llround(geometry_.skewPerLine * static_cast<double>(s.nozzle) * geometry_.passCount));
+    t.dead = std::find(geometry_.deadNozzles.begin(), geometry_.deadNozzles.end(),
+                       DeadNozzleKey(s.headB, s.row, s.nozzle)) != geometry_.deadNozzles.end();
   }
   for (int h = 0; h < 2; ++h) {
     for (int field = 0; field < 32; ++field) {
@@ -299,6 +301,10 @@ inline void HeadDataDecoder::DecodeWord(uint64_t word, size_t b, uint64_t onRow,
     const int bit = std::countr_zero(place);
     place &= place - 1;
     const FieldTarget& f = targets[bit / 2];
+    if (f.dead) {
+      ++stats_.dropsOnDeadNozzles;
+      continue;
+    }
     int64_t px = pixel[f.headRow];
     if (skewed_) {
       px = rawPixel_[f.headRow] + f.skewShift;

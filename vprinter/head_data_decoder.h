@@ -53,6 +53,13 @@ namespace velmora {
 
 constexpr int kDecodedPlanes = 5;  // 0 black, 1 cyan, 2 magenta, 3 yellow, 4 white
 
+constexpr uint32_t kHeadNozzles = 400;  // nozzles of one row
+
+// The key of a nozzle in DecoderGeometry::deadNozzles: head (0 A, 1 B), row 0..7, nozzle 0..399.
+constexpr uint32_t DeadNozzleKey(uint32_t headB, uint32_t row, uint32_t nozzle) {
+  return (headB * 8 + row) * kHeadNozzles + nozzle;
+}
+
 // The job geometry the decoder needs.
 struct DecoderGeometry {
   uint16_t xResolution = 0;
@@ -78,6 +85,9 @@ struct DecoderGeometry {
   // pixels to the right per line below its first nozzle (0 = upright).
   double linesPerStep = 0;
   double skewPerLine = 0;
+  // Nozzles that do not fire, each DeadNozzleKey(headB, row, nozzle); their drops land nowhere
+  // and are counted in dropsOnDeadNozzles (empty = every nozzle fires).
+  std::vector<uint32_t> deadNozzles;
   // Pixels of each line the page keeps from its left edge and lines it keeps from its top (0 =
   // all). Drops beyond are counted as outside the row.
   uint32_t pageWidth = 0;
@@ -114,6 +124,7 @@ struct DecodeStats {
   uint64_t invalidCodes = 0;     // 2-bit codes 10
   uint64_t dropsWithoutInk = 0;  // drops on head A rows whose colour code is not an ink
   uint64_t dropsOutsideRow = 0;  // drops whose pixel lies outside the pass-buffer row
+  uint64_t dropsOnDeadNozzles = 0;  // drops on the page sent to nozzles that do not fire
 };
 
 // The decoded page: for each plane, line and pixel the value and the number of swaths that
@@ -177,6 +188,7 @@ class HeadDataDecoder {
     int8_t plane;
     uint8_t headRow;
     int32_t skewShift;  // pixels the lean of the head moves this nozzle
+    bool dead;          // the nozzle does not fire
   };
   // Puts the drops of the 8 column bytes from byte `b`, read little-endian into `word`, on the
   // page. `onRow` has the low bit of every field whose row reaches the page in this column.

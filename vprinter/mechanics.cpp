@@ -40,13 +40,38 @@ bool ParseReal(std::string_view text, double low, double high, double& out) {
   return true;
 }
 
+// "A3:10", "B0:5-9": head, row 0..7, a nozzle or a range of nozzles 0..399.
+bool ParseDeadNozzles(std::string_view part, std::vector<uint32_t>& out) {
+  if (part.size() < 4 || (part[0] != 'A' && part[0] != 'B') || part[1] < '0' || part[1] > '7' ||
+      part[2] != ':') {
+    return false;
+  }
+  const uint32_t headB = part[0] == 'B' ? 1 : 0;
+  const uint32_t row = static_cast<uint32_t>(part[1] - '0');
+  const std::string_view range = part.substr(3);
+  const size_t dash = range.find('-');
+  unsigned first = 0, last = 0;
+  auto number = [](std::string_view text, unsigned& v) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && v < kHeadNozzles;
+  };
+  if (!number(range.substr(0, dash), first)) return false;
+  last = first;
+  if (dash != std::string_view::npos && (!number(range.substr(dash + 1), last) || last < first)) {
+    return false;
+  }
+  for (unsigned n = first; n <= last; ++n) out.push_back(DeadNozzleKey(headB, row, n));
+  return true;
+}
+
 }  // namespace
 
 bool Mechanics::Any() const {
   for (const auto& r : reverseOffset) {
     if (r) return true;
   }
-  return headBForward || headBReverse || headBVertical || headSkew != 0 || feedMicronsPerStep != 0;
+  return headBForward || headBReverse || headBVertical || headSkew != 0 ||
+         feedMicronsPerStep != 0 || !deadNozzles.empty();
 }
 
 void ApplyMechanics(const Mechanics& m, DecoderGeometry& g) {
@@ -55,6 +80,7 @@ void ApplyMechanics(const Mechanics& m, DecoderGeometry& g) {
   if (m.headBReverse) g.headBOffsetReverse = *m.headBReverse;
   if (m.headBVertical) g.headBVerticalOffset = *m.headBVertical;
   g.skewPerLine = m.headSkew;
+  g.deadNozzles = m.deadNozzles;
   // One line is 25400 / yResolution micrometres.
   if (m.feedMicronsPerStep > 0 && g.yResolution != 0) {
     g.linesPerStep = m.feedMicronsPerStep * g.yResolution / 25400.0;
@@ -63,7 +89,8 @@ void ApplyMechanics(const Mechanics& m, DecoderGeometry& g) {
 
 bool IsMechanicsOption(std::string_view name) {
   return name == "reverse-offset" || name == "head-b-forward" || name == "head-b-reverse" ||
-         name == "head-b-vertical" || name == "head-skew" || name == "feed-per-step";
+         name == "head-b-vertical" || name == "head-skew" || name == "feed-per-step" ||
+         name == "dead-nozzles";
 }
 
 bool ApplyMechanicsOption(std::string_view name, std::string_view value, Mechanics& m,
@@ -111,6 +138,22 @@ bool ApplyMechanicsOption(std::string_view name, std::string_view value, Mechani
     m.feedMicronsPerStep = v;
     return true;
   }
+  if (name == "dead-nozzles") {
+    std::vector<uint32_t> dead;
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = value.find(',', start);
+      const std::string_view part = value.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      if (!ParseDeadNozzles(part, dead)) {
+        return fail("takes HEADROW:NOZZLE[-NOZZLE],... with head A or B, row 0..7, nozzles 0..399");
+      }
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    m.deadNozzles = std::move(dead);
+    return true;
+  }
   if (why) *why = "unknown option --" + std::string(name);
   return false;
 }
@@ -125,7 +168,9 @@ const char* MechanicsOptionsHelp() {
          "  --head-b-vertical LINES  vertical error of head B\n"
          "  --head-skew SLOPE        the head leans: pixels to the right per line down the head\n"
          "  --feed-per-step UM       true paper advance per motor step in micrometres (the\n"
-         "                           host's step value S assumes S/512)\n";
+         "                           host's step value S assumes S/512)\n"
+         "  --dead-nozzles LIST      nozzles that do not fire, e.g. A3:10,A3:20-24,B0:7 (head\n"
+         "                           and row 0..7, nozzle or range 0..399)\n";
 }
 
 }  // namespace velmora::vprinter

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vprinter/head_data_decoder.h"
 
@@ -39,6 +40,8 @@ struct Mechanics {
   // True paper advance per motor step in micrometres (0 = the advance each swath header states
   // in lines). The host's step value S assumes S / 512 micrometres.
   double feedMicronsPerStep = 0;
+  // Nozzles that do not fire (clogged), each DeadNozzleKey(headB, row, nozzle); empty: all fire.
+  std::vector<uint32_t> deadNozzles;
 
   bool Any() const;
 };

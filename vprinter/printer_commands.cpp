@@ -198,6 +198,7 @@ void VirtualPrinter::HandleJobCreate(const uint8_t* p) {
   job_ = std::make_unique<PrinterJob>(++jobCount_, p);
   job_->Report().createRefusals = createRefusals_;
   createRefusals_ = 0;
+  startRefusals_ = 0;
   std::vector<Violation> found;
   ReadJobCreate(p, job_->Report(), found);
   Record(found);
@@ -210,8 +211,14 @@ void VirtualPrinter::HandleJobCreate(const uint8_t* p) {
 void VirtualPrinter::HandleJobStart(const uint8_t* p) {
   PrinterJob* job = OpenJob();
   if (job == nullptr) {
-    Record("job-start-without-job", "Job start with no job created");
+    // A Job start repeated for a job the printer has just given up: the reply tells the host.
+    if (!JobGivenUp()) Record("job-start-without-job", "Job start with no job created");
     QueueReply(ReplyMessage({3, kStatusRefused, StateWord()}));
+    return;
+  }
+  if (!job->Started() && startRefusals_ < config_.faults.startRefusals) {
+    ++startRefusals_;
+    QueueReply(ReplyMessage({3, kStatusRefused, job->state}));
     return;
   }
   if (job->Started()) {

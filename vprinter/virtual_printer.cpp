@@ -343,4 +343,26 @@ void VirtualPrinter::Shutdown() {
   CloseJob(JobOutcome::Abandoned);
 }
 
+void VirtualPrinter::PanelCancel() {
+  std::lock_guard lock(mutex_);
+  PrinterJob* job = OpenJob();
+  if (job == nullptr) return;
+  job->panelCancelDone = true;
+  job->state = kStateCancelled;
+  Event("panel-cancel");
+  CloseJob(JobOutcome::CancelledAtPanel);
+}
+
+void VirtualPrinter::PanelPause(uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  PrinterJob* job = OpenJob();
+  if (job == nullptr) return;
+  config_.faults.panelPauseMs = ms;
+  job->panelPauseDone = true;
+  job->panelPaused = true;
+  job->panelPauseSince = platform::TickMs();
+  job->state = kStatePaused;
+  Event("panel-pause");
+}
+
 }  // namespace velmora::vprinter

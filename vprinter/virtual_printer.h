@@ -126,6 +126,10 @@ class VirtualPrinter final : public UsbPeer {
   uint32_t Sessions() const;
   // Closes the open job as abandoned (writes its files). The program calls it when it stops.
   void Shutdown();
+  // The operator on the printer's panel, at any moment: cancels the open job, or pauses it for
+  // `ms` milliseconds of the program clock. Without an open job nothing happens.
+  void PanelCancel();
+  void PanelPause(uint32_t ms);
 
  private:
   // Everything below runs with mutex_ held.
@@ -192,6 +196,7 @@ class VirtualPrinter final : public UsbPeer {
   std::deque<std::pair<uint32_t, std::shared_ptr<const HeadDataDecoder>>> pages_;
   uint32_t jobCount_ = 0;
   uint32_t createRefusals_ = 0;  // refusals since the last accepted Job create
+  uint32_t startRefusals_ = 0;   // Job start refusals of the open job
   uint32_t pacingMs_ = 0;        // pass time to sleep once the lock is released
   // The swath packet whose head data is awaited.
   bool awaitingData_ = false;

@@ -56,7 +56,8 @@ void Check(bool condition, const char* what) {
 constexpr uint64_t kMaxStoredLineBytes = 2048;
 
 bool BoundedJobStart(PrintJob& job) {
-  if (StoredLineBytes(job.lineFormat, job.lineBits, job.fileRowBytes) > kMaxStoredLineBytes) return false;
+  if (StoredLineBytes(job.lineFormat, job.lineBits, job.fileRowBytes) > kMaxStoredLineBytes)
+    return false;
   return JobStart(job);
 }
 
@@ -76,7 +77,8 @@ bool WatchedFlush(PrintJob& job) {
   return gWatch.realFlush ? FlushLastSwaths(job) : true;
 }
 
-constexpr ReaderPipeline kWatchedPipeline = {BoundedJobStart, JobEnd, WatchedLineIntake, WatchedFlush};
+constexpr ReaderPipeline kWatchedPipeline = {BoundedJobStart, JobEnd, WatchedLineIntake,
+                                             WatchedFlush};
 
 std::array<uint8_t, testing::kTestParameterBytes> ParameterBlock() {
   std::array<uint8_t, testing::kTestParameterBytes> block = testing::MakeTestParameterBlock();
@@ -86,7 +88,8 @@ std::array<uint8_t, testing::kTestParameterBytes> ParameterBlock() {
   return block;
 }
 
-void RunJob(PrintJob& job, RipKind kind, const std::string& path, const uint8_t* data, size_t size) {
+void RunJob(PrintJob& job, RipKind kind, const std::string& path, const uint8_t* data,
+            size_t size) {
   ClearJob(job);
   std::snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
   job.ripKind = static_cast<uint8_t>(kind);
@@ -126,6 +129,14 @@ int RunFuzzInput(const uint8_t* data, size_t size) {
   const uint8_t readers = size > 0 ? (data[0] >> 3) & 3 : 0;
   for (RipKind kind : {RipKind::Wasatch, RipKind::PhotoPrint, RipKind::Aicolor}) {
     if (readers == 3 || readers == static_cast<uint8_t>(kind)) RunJob(*job, kind, path, data, size);
+  }
+  // The most job logs one input has made so far: a header that makes a job open a log per line
+  // shows here.
+  static size_t mostLogs = 0;
+  const size_t logs = env.LogFileCount();
+  if (logs > mostLogs) {
+    mostLogs = logs;
+    std::fprintf(stderr, "raster_header: most log files of one input: %zu\n", mostLogs);
   }
   env.ClearLogs();
   return 0;

@@ -27,8 +27,12 @@ class QuietUi final : public ui::UiServices {
     }
     return ui::Answer::Ok;
   }
-  std::optional<std::string> ChooseOpenFile(const ui::FileChooserRequest&) override { return chosen; }
-  std::optional<std::string> ChooseSaveFile(const ui::FileChooserRequest&) override { return chosen; }
+  std::optional<std::string> ChooseOpenFile(const ui::FileChooserRequest&) override {
+    return chosen;
+  }
+  std::optional<std::string> ChooseSaveFile(const ui::FileChooserRequest&) override {
+    return chosen;
+  }
 
   // What the choosers return; set it only while no other thread uses the services.
   std::optional<std::string> chosen;
@@ -55,9 +59,21 @@ class FuzzEnvironment {
     const std::string path = home_.Path() + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) throw std::runtime_error("cannot write " + path);
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) throw std::runtime_error("short write " + path);
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+      throw std::runtime_error("short write " + path);
     std::fclose(f);
     return path;
+  }
+
+  // Files in the log folder now (the job logs of the current input).
+  size_t LogFileCount() const {
+    std::error_code ec;
+    size_t n = 0;
+    for (std::filesystem::directory_iterator it(home_.Path() + "/state/Q7Debug", ec), end;
+         !ec && it != end; it.increment(ec)) {
+      ++n;
+    }
+    return n;
   }
 
   // Removes the job logs an input left behind, so that the log folder does not grow.

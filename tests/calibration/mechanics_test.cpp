@@ -14,6 +14,7 @@
 namespace velmora::calibration_test {
 namespace {
 
+using velmora::DeadNozzleKey;
 using vprinter::ApplyMechanicsOption;
 using vprinter::Mechanics;
 
@@ -32,6 +33,11 @@ TEST(MechanicsOptions, AcceptValidValuesAndRefuseOthers) {
       {"head-skew", "2", false},           {"head-skew", "nan", false},
       {"feed-per-step", "1.953125", true}, {"feed-per-step", "0", false},
       {"feed-per-step", "1e9", false},     {"feed-steps", "1", false},
+      {"dead-nozzles", "A3:10", true},     {"dead-nozzles", "A0:0-399,B7:5", true},
+      {"dead-nozzles", "C1:3", false},     {"dead-nozzles", "A8:1", false},
+      {"dead-nozzles", "A1:400", false},   {"dead-nozzles", "A1:9-3", false},
+      {"dead-nozzles", "A1:", false},      {"dead-nozzles", "", false},
+      {"dead-nozzles", "A1:3,", false},
   };
   for (const auto& c : kCases) {
     Mechanics m;
@@ -46,6 +52,11 @@ TEST(MechanicsOptions, AcceptValidValuesAndRefuseOthers) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(m.reverseOffset[i], i + 1);
   ASSERT_TRUE(ApplyMechanicsOption("reverse-offset", "9", m, nullptr));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(m.reverseOffset[i], 9);
+  ASSERT_TRUE(ApplyMechanicsOption("dead-nozzles", "A3:10-12,B0:7", m, nullptr));
+  EXPECT_EQ(m.deadNozzles,
+            (std::vector<uint32_t>{DeadNozzleKey(0, 3, 10), DeadNozzleKey(0, 3, 11),
+                                   DeadNozzleKey(0, 3, 12), DeadNozzleKey(1, 0, 7)}));
+  EXPECT_TRUE(m.Any());
 }
 
 TEST(Mechanics, NothingSetLeavesTheRebuildAsItWas) {
@@ -106,6 +117,42 @@ TEST_F(MachineErrors, ALeaningHeadPrintsTheVerticalLinesAslant) {
       EXPECT_EQ(page.Value(3, line, x0), 0) << "nozzle " << nozzle;
     }
   }
+}
+
+TEST_F(MachineErrors, DeadNozzlesLeaveTheirLinesOfTheNozzleCheckEmpty) {
+  // Block 1 prints lane 0's first row (row 0, black) with large drops.
+  constexpr uint32_t kBlock = 1;
+  const uint8_t row = kLaneRows[NozzleBlockLane(kBlock)][0];
+  ASSERT_EQ(NozzleBlockMask(kBlock), 0x0F);
+  Mechanics m;
+  ASSERT_TRUE(vprinter::ApplyMechanicsOption(
+      "dead-nozzles", "A" + std::to_string(row) + ":37,A" + std::to_string(row) + ":100-101,B0:37",
+      m, nullptr));
+  printer_.SetMechanics(m);
+  printer_.SetPageCrop(0, 900);
+  ASSERT_TRUE(RunTestPrint(job(), block(), kPatternNozzleCheck, {.headA = true}));
+  const auto rebuilt = LastPage();
+  ASSERT_NE(rebuilt, nullptr);
+  const DecodedPage& page = rebuilt->Page();
+  const int64_t pixel = int64_t{300} * kBlock + 150 - job().rowOffset[row];
+  ASSERT_GE(pixel, 0);
+  const uint8_t p = job().passCount;
+  for (uint32_t nozzle : {36u, 37u, 38u, 99u, 100u, 101u, 102u}) {
+    const bool dead = nozzle == 37 || nozzle == 100 || nozzle == 101;
+    EXPECT_EQ(page.Value(PlaneOfRow(row), int64_t{nozzle} * p, pixel), dead ? 0 : 2)
+        << "nozzle " << nozzle;
+  }
+  // Head B's row 0 carries white; some of its blocks reach this page with nozzle 37 unprinted.
+  int64_t whiteOn37 = 0, whiteOn36 = 0;
+  for (int64_t x = 0; x < page.Width(); ++x) {
+    whiteOn37 += page.Value(4, 37 * p, x) != 0;
+    whiteOn36 += page.Value(4, 36 * p, x) != 0;
+  }
+  EXPECT_LT(whiteOn37, whiteOn36) << "head B row 0 nozzle 37 does not fire";
+  // Three dead nozzles of head A's row and one of head B's row each miss the columns of their
+  // 901-column bar that reach the page (the row's offset cuts off the first ones).
+  ASSERT_LT(job().rowOffset[row], 901);
+  EXPECT_EQ(rebuilt->Stats().dropsOnDeadNozzles, uint64_t{4} * (901 - job().rowOffset[row]));
 }
 
 TEST_F(MachineErrors, HeadBVerticalErrorShowsUntilThePageValueMatches) {

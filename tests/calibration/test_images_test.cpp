@@ -296,6 +296,33 @@ TEST_F(TestImages, ComprehensiveDraftTwoPassesSolidEveryHundredLinesInAllPlanes)
   EXPECT_GT(inked, 300);
 }
 
+TEST_F(TestImages, AFixedNoiseSeedRepeatsTheDitheredBackground) {
+  MakeTwoHeadPrinter();
+  printer_.SetPageCrop(400, 0);
+  // Plane 0's background on 40 lines below the first solid line, one print per seed.
+  auto background = [&](uint32_t seed) {
+    SetImageNoiseSeed(seed);
+    std::vector<uint8_t> packed;
+    if (!PrintComprehensive(job(), block(), {0, 0})) return packed;
+    const auto rebuilt = LastPage();
+    if (!rebuilt) return packed;
+    const auto solid = SolidLines(rebuilt->Page(), 0, 0, 400);
+    if (solid.empty()) return packed;
+    for (int64_t line = solid[0] + 1; line < solid[0] + 41; ++line) {
+      const auto part = rebuilt->Page().PackedLine(0, line, 0, 400);
+      packed.insert(packed.end(), part.begin(), part.end());
+    }
+    return packed;
+  };
+  const auto first = background(7);
+  const auto again = background(7);
+  const auto other = background(8);
+  SetImageNoiseSeed(0);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+}
+
 TEST_F(TestImages, PassIndexOneIsRefusedWithPixelYFail) {
   ASSERT_TRUE(PrintVerticalAxis(job(), block(), {1, "1000", "0"}));
   ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Pixel Y Fail"});

@@ -115,8 +115,9 @@ TEST(VirtualPrinterProgram, HelpListsTheMachineOptionsAndBadValuesAreRefused) {
   std::string error;
   ASSERT_TRUE(help.Start({VELMORA_VPRINTER_PROGRAM, "--help"}, {}, &error)) << error;
   ASSERT_EQ(help.WaitForExit(seconds(20)), 0);
-  for (const char* option : {"--reverse-offset", "--head-b-forward", "--head-b-reverse",
-                             "--head-b-vertical", "--head-skew", "--feed-per-step"}) {
+  for (const char* option :
+       {"--reverse-offset", "--head-b-forward", "--head-b-reverse", "--head-b-vertical",
+        "--head-skew", "--feed-per-step", "--dead-nozzles"}) {
     EXPECT_NE(help.Stdout().find(option), std::string::npos) << option;
   }
   SpawnedProcess bad;

@@ -14,6 +14,12 @@ namespace {
 
 using JobCommands = LinkFixture;
 
+// The transmit thread's outcome of the job thread's latest hand-over.
+void Answer(PrintJob& job, uint8_t state) {
+  job.cmdReplySequence = job.cmdSequence.load();
+  job.cmdReplyState = state;
+}
+
 struct CreateCase {
   uint16_t yResolution;
   uint8_t headLayout;
@@ -149,7 +155,7 @@ TEST_F(JobCommands, AcknowledgedAfterSevenSecondsWithTwoWaitingNotices) {
   bool result = false;
   // The acknowledgement is set by the clock itself at 7 s of virtual time, from inside the only
   // thread that sleeps: no second thread can advance the clock behind the wait's back.
-  clock_.After(7000, [this] { job_->cmdReplyState = kCmdAcknowledged; });
+  clock_.After(7000, [this] { Answer(*job_, kCmdAcknowledged); });
   result = SendCommand(5, *job_);
   EXPECT_TRUE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
@@ -160,7 +166,7 @@ TEST_F(JobCommands, AcknowledgedAfterSevenSecondsWithTwoWaitingNotices) {
 TEST_F(JobCommands, FailedExchangeIsReported) {
   job_->txRunning = 1;
   bool result = true;
-  clock_.After(300, [this] { job_->cmdReplyState = kCmdFailed; });
+  clock_.After(300, [this] { Answer(*job_, kCmdFailed); });
   result = SendCommand(3, *job_);
   EXPECT_FALSE(result);
   EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
@@ -177,19 +183,64 @@ TEST_F(JobCommands, PrinterCancelEndsTheWait) {
   EXPECT_EQ(CountLog("Cmm(3) Quit:1-0-0-1"), 1u);
 }
 
-TEST_F(JobCommands, JobCreateGivesUpAtOnceWhenTheJobMustStop) {
-  job_->txRunning = 1;
-  job_->hostCancel = 1;
-  EXPECT_FALSE(SendCommand(2, *job_));
-  EXPECT_EQ(job_->cmdReplyState.load(), kCmdWaiting);  // left for the transmit thread
+TEST_F(JobCommands, JobCreateAndStartAreWithdrawnAtOnceWhenTheJobMustStop) {
+  for (uint8_t command : {2, 3}) {
+    SCOPED_TRACE(command);
+    job_->txRunning = 1;
+    job_->hostCancel = 1;
+    const uint64_t slept = clock_.SleptMs();
+    EXPECT_FALSE(SendCommand(command, *job_));
+    // Not taken yet: withdrawn, so the transmit thread never sends it.
+    EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
+    EXPECT_EQ(job_->cmdWithdrawn.load(), job_->cmdSequence.load());
+    EXPECT_EQ(clock_.SleptMs(), slept);
+  }
   EXPECT_EQ(CountLog("Quit"), 0u);
+}
+
+TEST_F(JobCommands, ACommandInProgressIsWaitedForWhenWithdrawn) {
+  struct Case {
+    uint8_t outcome;
+    bool result;
+  } cases[] = {{kCmdFailed, false}, {kCmdAcknowledged, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    job_->hostCancel = 0;
+    job_->txRunning = 1;
+    const uint64_t start = clock_.SleptMs();
+    // The transmit thread takes the command at once; the stop comes at 200 ms; the exchange ends
+    // at 2.5 s (a refused Job start waits that long before it is given up).
+    clock_.After(0, [this] { job_->cmdReplyState = kCmdSending; });
+    clock_.After(200, [this] { job_->hostCancel = 1; });
+    clock_.After(2500, [this, c] { Answer(*job_, c.outcome); });
+    EXPECT_EQ(SendCommand(3, *job_), c.result);
+    EXPECT_EQ(clock_.SleptMs() - start, 2500u);
+    EXPECT_EQ(job_->cmdWithdrawn.load(), job_->cmdSequence.load())
+        << "the transmit thread was told";
+    EXPECT_EQ(job_->cmdReplyState.load(), kCmdIdle);
+  }
+}
+
+TEST_F(JobCommands, OnlyTheOutcomeOfItsOwnHandOverEndsTheWait) {
+  job_->txRunning = 1;
+  // An outcome that names an earlier hand-over (a late reply to a command given up) is not this
+  // command's: the wait goes on until its own comes.
+  clock_.After(300, [this] {
+    job_->cmdReplySequence = job_->cmdSequence.load() - 1;
+    job_->cmdReplyState = kCmdAcknowledged;
+  });
+  clock_.After(900, [this] { Answer(*job_, kCmdFailed); });
+  const uint64_t start = clock_.SleptMs();
+  EXPECT_FALSE(SendCommand(5, *job_));
+  EXPECT_EQ(clock_.SleptMs() - start, 900u);
+  EXPECT_EQ(CountLog("指令(5)执行失败"), 1u);
 }
 
 TEST_F(JobCommands, OtherCommandsStillWaitWhileAPcCancelIsPending) {
   job_->txRunning = 1;
   job_->hostCancel = 1;
   bool result = false;
-  clock_.After(1000, [this] { job_->cmdReplyState = kCmdAcknowledged; });
+  clock_.After(1000, [this] { Answer(*job_, kCmdAcknowledged); });
   result = SendCommand(5, *job_);
   EXPECT_TRUE(result);
 }

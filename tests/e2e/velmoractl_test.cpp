@@ -304,8 +304,8 @@ TEST_F(Velmoractl, ReconnectAttemptsAreShownAndCtrlCEndsTheWait) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, kJobFailed) << ctl.Stdout();
   EXPECT_NE(ctl.Stdout().find("the job was cancelled (Ctrl-C)"), std::string::npos) << ctl.Stdout();
-  // The wait ended at the first pause: the link tried once, not six times.
-  EXPECT_NE(ctl.Stdout().find("第1连接失败"), std::string::npos) << ctl.Stdout();
+  // The wait ended in its first pause: the link did not go on to a second attempt. (Whether the
+  // first attempt's line made it into the log depends on when the signal landed.)
   EXPECT_EQ(ctl.Stdout().find("第2连接失败"), std::string::npos) << ctl.Stdout();
 }
 

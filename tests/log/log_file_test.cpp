@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,15 @@ TEST_F(LogFile, LinesAreAppendedToTheNewestLog) {
   Log(*job_, "third");
   EXPECT_EQ(FileText(Base() + ".txt"), std::string(kVersionLine) + "first 7 x\n");
   EXPECT_EQ(FileText(Base() + "(1).txt"), std::string(kVersionLine) + "Error: second\nthird\n");
+}
+
+TEST_F(LogFile, LogRemovedDuringTheJobIsCreatedAgain) {
+  ASSERT_EQ(OpenJobLog(*job_), 0);
+  Log(*job_, "before");
+  ASSERT_EQ(std::remove((Base() + ".txt").c_str()), 0);
+  Log(*job_, "after %d", 1);
+  Log(*job_, "later");
+  EXPECT_EQ(FileText(Base() + ".txt"), "after 1\nlater\n");
 }
 
 TEST_F(LogFile, NothingIsWrittenBeforeTheFirstLog) {
@@ -130,8 +140,9 @@ TEST_F(LogFile, LinesOfSeveralThreadsNeverInterleave) {
     char tail[400] = {};
     ASSERT_EQ(std::sscanf(line.c_str(), "T%d L%d %399s", &t, &i, tail), 3) << line;
     ASSERT_TRUE(t >= 0 && t < kThreads) << line;
-    EXPECT_EQ(line, "T" + std::to_string(t) + " L" + std::string(4 - std::to_string(i).size(), '0') +
-                        std::to_string(i) + " " + pad + " end");
+    EXPECT_EQ(line, "T" + std::to_string(t) + " L" +
+                        std::string(4 - std::to_string(i).size(), '0') + std::to_string(i) + " " +
+                        pad + " end");
     EXPECT_EQ(i, next[t]) << "thread " << t << " lost or reordered a line";
     next[t] = i + 1;
     ++count;

@@ -109,6 +109,18 @@ TEST_F(RasterHeader, RefusesUnusableHeadersBeforeTheJobStarts) {
       // A depth that multiplies the width past 32 bits must not wrap into a small line.
       {"width x depth past 32 bits", ReadWasatch, Header(360, 600, 16, 10, 0x40000000, 5, 16),
        kReaderBadHeader, "line size error!"},
+      // Without lines every line read would end a copy (a new log file each); without width
+      // every read would take no bytes and never reach the end of the file.
+      {"PhotoPrint without lines", ReadPhotoPrint, Header(360, 600, 12, 0, 48, 5, 2, 5 * 12 * 4),
+       kReaderBadHeader, "read head error!48-48"},
+      {"AICOLOR without lines", ReadAicolor, Header(360, 600, 12, 0, 48, 5, 2, 5 * 12 * 4),
+       kReaderBadHeader, "read head error!48-48"},
+      {"Wasatch without lines", ReadWasatch, Header(360, 600, 16, 0, 48, 5, 2, 5 * 16 * 4),
+       kReaderBadHeader, "read head error!48-48"},
+      {"PhotoPrint without width", ReadPhotoPrint, Header(360, 600, 0, 10, 0, 5, 2, 64),
+       kReaderBadHeader, "read head error!48-48"},
+      {"Wasatch without width", ReadWasatch, Header(360, 600, 16, 10, 0, 5, 2, 64),
+       kReaderBadHeader, "read head error!48-48"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
