@@ -578,6 +578,14 @@ const PageColours& Colours() {
 
 }  // namespace
 
+void PixelColours(const uint8_t values[kDecodedPlanes], uint8_t colour[3], uint8_t white[3]) {
+  const PageColours& c = Colours();
+  unsigned v = 0;
+  for (int p = 0; p < 4; ++p) v |= (values[p] & 3u) << (2 * p);
+  std::memcpy(colour, c.colour[v], 3);
+  std::memcpy(white, c.white[values[4] & 3], 3);
+}
+
 void RenderPageRow(const DecodedPage& page, int64_t l, uint8_t* rgb) {
   const PageColours& c = Colours();
   const uint32_t w = page.Width();

@@ -216,6 +216,9 @@ constexpr uint32_t kPageGap = 8;
 inline uint32_t PagePictureWidth(const DecodedPage& page) {
   return 2 * page.Width() + kPageGap;
 }
+// The picture's colour of a pixel with `values` (planes 0..4) on the colour side and on the white
+// side, as RenderPageRow draws it.
+void PixelColours(const uint8_t values[kDecodedPlanes], uint8_t colour[3], uint8_t white[3]);
 // Draws page line `line` as PagePictureWidth() RGB pixels into `rgb`, as WritePagePng does.
 void RenderPageRow(const DecodedPage& page, int64_t line, uint8_t* rgb);
 
