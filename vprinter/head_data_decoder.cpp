@@ -269,8 +269,11 @@ bool DecodedPage::InkedLines(int plane, int64_t& first, int64_t& last) const {
 void DecodedPage::ReleaseLinesBefore(int64_t line) {
   const int64_t upTo = std::min<int64_t>(line - firstLine_, static_cast<int64_t>(rows_.size()));
   for (; released_ < upTo; ++released_) {
-    rows_[static_cast<size_t>(released_)].reset();
-    repeats_[static_cast<size_t>(released_)].reset();
+    const auto r = static_cast<size_t>(released_);
+    if (rows_[r]) heldBytes_ -= size_t{kDecodedPlanes} * words_ * sizeof(uint64_t);
+    if (repeats_[r]) heldBytes_ -= size_t{kDecodedPlanes} * width_;
+    rows_[r].reset();
+    repeats_[r].reset();
   }
 }
 
@@ -321,6 +324,7 @@ void HeadDataDecoder::AddLinesThrough(int64_t index) {
     rows.push_back(
         std::make_unique<uint64_t[]>(static_cast<size_t>(kDecodedPlanes) * page_.words_));
     page_.repeats_.emplace_back();
+    page_.heldBytes_ += size_t{kDecodedPlanes} * page_.words_ * sizeof(uint64_t);
   }
 }
 
@@ -371,6 +375,7 @@ void HeadDataDecoder::MergeSwath(int64_t rowBase) {
       auto& repeats = page_.repeats_[static_cast<size_t>(index)];
       if (!repeats) {
         repeats = std::make_unique<uint8_t[]>(static_cast<size_t>(kDecodedPlanes) * page_.width_);
+        page_.heldBytes_ += size_t{kDecodedPlanes} * page_.width_;
       }
       uint8_t* more = repeats.get() + static_cast<size_t>(plane) * page_.width_ + size_t{w} * 32;
       for (uint64_t bits = again; bits != 0; bits &= bits - 1) {

@@ -134,6 +134,8 @@ class DecodedPage {
   // Frees the lines above `line` once they are written out: they read as 0 from then on, and
   // drops that would land on them are counted as outside the row. LineCount() stays.
   void ReleaseLinesBefore(int64_t line);
+  // Bytes of page lines held in memory.
+  size_t BytesHeld() const { return heldBytes_; }
 
  private:
   friend class HeadDataDecoder;
@@ -149,6 +151,7 @@ class DecodedPage {
   int64_t released_ = 0;  // rows 0 .. released_ - 1 are freed
   uint32_t width_ = 0;
   uint32_t words_ = 0;                               // words of a plane in a line
+  size_t heldBytes_ = 0;                             // bytes of the lines and pass counts allocated
   std::vector<std::unique_ptr<uint64_t[]>> rows_;    // kDecodedPlanes x words_ per line
   std::vector<std::unique_ptr<uint8_t[]>> repeats_;  // kDecodedPlanes x width_, or nullptr
 };
