@@ -198,6 +198,31 @@ uint64_t Combine(uint64_t a, uint64_t b) {
   return (large << 1) | twoLarge | (small & ~large);
 }
 
+// A word read from memory with its first byte in the low bits.
+uint64_t LittleEndian(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+  return v;
+}
+
+// Transposes the 8 x 8 bytes of `r`: byte j of r[k] becomes byte k of r[j].
+void TransposeBytes(uint64_t r[8]) {
+  for (int k = 0; k < 8; k += 2) {
+    const uint64_t a = r[k], c = r[k + 1];
+    r[k] = (a & 0x00FF00FF00FF00FFull) | ((c << 8) & 0xFF00FF00FF00FF00ull);
+    r[k + 1] = ((a >> 8) & 0x00FF00FF00FF00FFull) | (c & 0xFF00FF00FF00FF00ull);
+  }
+  for (int k : {0, 1, 4, 5}) {
+    const uint64_t a = r[k], c = r[k + 2];
+    r[k] = (a & 0x0000FFFF0000FFFFull) | ((c << 16) & 0xFFFF0000FFFF0000ull);
+    r[k + 2] = ((a >> 16) & 0x0000FFFF0000FFFFull) | (c & 0xFFFF0000FFFF0000ull);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const uint64_t a = r[k], c = r[k + 4];
+    r[k] = (a & 0xFFFFFFFFull) | (c << 32);
+    r[k + 4] = (a >> 32) | (c & 0xFFFFFFFF00000000ull);
+  }
+}
+
 // The low bit of every non-zero field.
 uint64_t NonZero(uint64_t w) {
   return (w | (w >> 1)) & kFieldLowBits;
@@ -330,7 +355,7 @@ void HeadDataDecoder::AddLinesThrough(int64_t index) {
 
 inline void HeadDataDecoder::Place(size_t slot, int64_t first, uint64_t states) {
   const uint32_t words = page_.words_;
-  uint64_t* line = swathLines_.data() + slot * words;
+  const size_t slots = dirty_.size();
   auto& [from, to] = dirty_[slot];
   // `states` has ink only on pixels 0 .. width - 1 of the line.
   const int64_t word = first >= 0 ? first / 32 : (first - 31) / 32;
@@ -339,13 +364,15 @@ inline void HeadDataDecoder::Place(size_t slot, int64_t first, uint64_t states) 
   const uint64_t high = shift == 0 ? 0 : states >> (64 - shift);
   if (low != 0 && word >= 0) {
     const auto w = static_cast<uint32_t>(word);
-    line[w] = Combine(line[w], low);
+    uint64_t& at = swathLines_[w * slots + slot];
+    at = Combine(at, low);
     from = std::min(from, w);
     to = std::max(to, w + 1);
   }
   if (high != 0 && word + 1 < words) {
     const auto w = static_cast<uint32_t>(word + 1);
-    line[w] = Combine(line[w], high);
+    uint64_t& at = swathLines_[w * slots + slot];
+    at = Combine(at, high);
     from = std::min(from, w);
     to = std::max(to, w + 1);
   }
@@ -353,40 +380,68 @@ inline void HeadDataDecoder::Place(size_t slot, int64_t first, uint64_t states) 
 
 void HeadDataDecoder::MergeSwath(int64_t rowBase) {
   const uint32_t words = page_.words_;
-  for (size_t slot = 0; slot < dirty_.size(); ++slot) {
-    auto& [from, to] = dirty_[slot];
+  const size_t slots = dirty_.size();
+  // The lines this swath inked, and the words of them it wrote.
+  struct Inked {
+    size_t slot;
+    int64_t index;
+    int plane;
+    uint32_t from, to;
+    uint64_t* page;
+  };
+  std::vector<Inked> inked;
+  int64_t last = -1;
+  uint32_t lo = UINT32_MAX, hi = 0;
+  for (size_t slot = 0; slot < slots; ++slot) {
+    const auto [from, to] = dirty_[slot];
     if (from >= to) continue;
     const int plane = static_cast<int>(slot % kDecodedPlanes);
     const size_t nozzle = slot / kDecodedPlanes;
     const int64_t index = rowBase + static_cast<int64_t>(nozzle) * geometry_.passCount +
                           slotLine_[plane == 4 ? 1 : 0];
-    AddLinesThrough(index);
-    uint64_t* page =
-        page_.rows_[static_cast<size_t>(index)].get() + static_cast<size_t>(plane) * words;
-    uint64_t* swath = swathLines_.data() + slot * words;
-    for (uint32_t w = from; w < to; ++w) {
-      const uint64_t add = swath[w];
-      if (add == 0) continue;
-      swath[w] = 0;
-      const uint64_t again = NonZero(page[w]) & NonZero(add);
-      page[w] = Combine(page[w], add);
-      if (again == 0) continue;
-      // Pixels inked by an earlier swath too.
-      auto& repeats = page_.repeats_[static_cast<size_t>(index)];
-      if (!repeats) {
-        repeats = std::make_unique<uint8_t[]>(static_cast<size_t>(kDecodedPlanes) * page_.width_);
-        page_.heldBytes_ += size_t{kDecodedPlanes} * page_.width_;
-      }
-      uint8_t* more = repeats.get() + static_cast<size_t>(plane) * page_.width_ + size_t{w} * 32;
-      for (uint64_t bits = again; bits != 0; bits &= bits - 1) {
-        uint8_t& count = more[std::countr_zero(bits) / 2];
-        if (count == 0) ++stats_.overprintedPixels[plane];
-        count = Saturate(count);
+    inked.push_back({slot, index, plane, from, to, nullptr});
+    last = std::max(last, index);
+    lo = std::min(lo, from);
+    hi = std::max(hi, to);
+  }
+  if (inked.empty()) return;
+  AddLinesThrough(last);
+  for (Inked& line : inked) {
+    line.page = page_.rows_[static_cast<size_t>(line.index)].get() +
+                static_cast<size_t>(line.plane) * words;
+  }
+  // 64 words of every line at a time: the swath's words lie together word by word, the page's
+  // line by line.
+  constexpr uint32_t kSpan = 64;
+  for (uint32_t w0 = lo; w0 < hi; w0 += kSpan) {
+    for (const Inked& line : inked) {
+      const uint32_t end = std::min(w0 + kSpan, line.to);
+      for (uint32_t w = std::max(w0, line.from); w < end; ++w) {
+        uint64_t* swath = swathLines_.data() + size_t{w} * slots;
+        const uint64_t add = swath[line.slot];
+        if (add == 0) continue;
+        swath[line.slot] = 0;
+        uint64_t& page = line.page[w];
+        const uint64_t again = NonZero(page) & NonZero(add);
+        page = Combine(page, add);
+        if (again == 0) continue;
+        // Pixels inked by an earlier swath too.
+        auto& repeats = page_.repeats_[static_cast<size_t>(line.index)];
+        if (!repeats) {
+          repeats = std::make_unique<uint8_t[]>(static_cast<size_t>(kDecodedPlanes) * page_.width_);
+          page_.heldBytes_ += size_t{kDecodedPlanes} * page_.width_;
+        }
+        uint8_t* more =
+            repeats.get() + static_cast<size_t>(line.plane) * page_.width_ + size_t{w} * 32;
+        for (uint64_t bits = again; bits != 0; bits &= bits - 1) {
+          uint8_t& count = more[std::countr_zero(bits) / 2];
+          if (count == 0) ++stats_.overprintedPixels[line.plane];
+          count = Saturate(count);
+        }
       }
     }
-    from = UINT32_MAX;
-    to = 0;
   }
+  for (const Inked& line : inked) dirty_[line.slot] = {UINT32_MAX, 0};
 }
 
 bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, size_t dataLength) {
@@ -454,66 +509,79 @@ bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, si
     const uint8_t* block = data + c0 * kColumnBytes;
     const size_t blockBytes = std::min<size_t>(dataLength - c0 * kColumnBytes, 32 * kColumnBytes);
     const bool whole = blockBytes == 32 * kColumnBytes;
-    for (size_t b = 0; b < kColumnBytes; ++b) {
-      // Byte b of the block's columns, column c0 + k in byte k % 8 of gathered[k / 8].
-      uint64_t gathered[4] = {};
+    for (size_t b8 = 0; b8 < kColumnBytes; b8 += 8) {
+      // Bytes b8 .. b8 + 7 of the block's columns: byte b8 + j of column c0 + k in byte k % 8 of
+      // bytes[j][k / 8].
+      uint64_t bytes[8][4] = {};
       if (whole) {
-        for (size_t k = 0; k < 32; ++k) {
-          gathered[k / 8] |= uint64_t{block[k * kColumnBytes + b]} << (8 * (k % 8));
+        for (size_t q = 0; q < 4; ++q) {
+          uint64_t r[8];
+          for (size_t k = 0; k < 8; ++k) {
+            std::memcpy(&r[k], block + (q * 8 + k) * kColumnBytes + b8, 8);
+            r[k] = LittleEndian(r[k]);
+          }
+          TransposeBytes(r);
+          for (size_t j = 0; j < 8; ++j) bytes[j][q] = r[j];
         }
       } else {
         for (size_t k = 0; k < count; ++k) {
-          const size_t at = k * kColumnBytes + b;
-          if (at < blockBytes) gathered[k / 8] |= uint64_t{block[at]} << (8 * (k % 8));
+          for (size_t j = 0; j < 8; ++j) {
+            const size_t at = k * kColumnBytes + b8 + j;
+            if (at < blockBytes) bytes[j][k / 8] |= uint64_t{block[at]} << (8 * (k % 8));
+          }
         }
       }
-      if ((gathered[0] | gathered[1] | gathered[2] | gathered[3]) == 0) continue;
-      for (int field = 0; field < 4; ++field) {
-        // The field of each column, column c0 + k in bits 2k, 2k + 1.
-        uint64_t w = 0;
-        for (int q = 0; q < 4; ++q) {
-          uint64_t y = (gathered[q] >> (2 * field)) & 0x0303030303030303ull;
-          y = (y | (y >> 6)) & 0x000F000F000F000Full;
-          y = (y | (y >> 12)) & 0x000000FF000000FFull;
-          y = (y | (y >> 24)) & 0xFFFFull;
-          w |= y << (16 * q);
+      for (size_t j = 0; j < 8; ++j) {
+        const size_t b = b8 + j;
+        const uint64_t* gathered = bytes[j];
+        if ((gathered[0] | gathered[1] | gathered[2] | gathered[3]) == 0) continue;
+        for (int field = 0; field < 4; ++field) {
+          // The field of each column, column c0 + k in bits 2k, 2k + 1.
+          uint64_t w = 0;
+          for (int q = 0; q < 4; ++q) {
+            uint64_t y = (gathered[q] >> (2 * field)) & 0x0303030303030303ull;
+            y = (y | (y >> 6)) & 0x000F000F000F000Full;
+            y = (y | (y >> 12)) & 0x000000FF000000FFull;
+            y = (y | (y >> 24)) & 0xFFFFull;
+            w |= y << (16 * q);
+          }
+          if (w == 0) continue;
+          const uint64_t nonZero = NonZero(w);
+          const uint64_t invalid = (w >> 1) & ~w & kFieldLowBits;
+          uint64_t drops = nonZero & ~invalid;
+          stats_.invalidCodes += CountFields(invalid);
+          const FieldTarget& t = targets_[b * 4 + static_cast<size_t>(field)];
+          if (t.plane < 0) {
+            stats_.dropsWithoutInk += CountFields(drops);
+            continue;
+          }
+          if (drops == 0) continue;
+          const int64_t index = rowBase + t.line;
+          if (index < page_.released_ || index >= lineLimit_) {
+            stats_.dropsOutsideRow += CountFields(drops);
+            continue;
+          }
+          // Pixel of lane k: first + k forward, first - k in reverse.
+          const int64_t i = static_cast<int64_t>(c0) - offset[t.headRow];
+          const int64_t first = (reverse ? rowPixels - 1 - i : i) + t.skewShift;
+          const int64_t lo = reverse ? first - pixelLimit + 1 : -first;
+          const int64_t hi = reverse ? first + 1 : pixelLimit - first;
+          const uint64_t onRow =
+              LaneMask(std::clamp<int64_t>(lo, 0, 32), std::clamp<int64_t>(hi, 0, 32));
+          stats_.dropsOutsideRow += CountFields(drops & ~onRow);
+          drops &= onRow;
+          if (drops == 0) continue;
+          stats_.drops[t.plane] += CountFields(drops);
+          // 01 small -> state 1, 11 large -> state 2.
+          const uint64_t large = (w >> 1) & drops;
+          uint64_t states = (drops & ~large) | (large << 1);
+          int64_t start = first;
+          if (reverse) {
+            states = ReverseFields(states);
+            start = first - 31;
+          }
+          Place(size_t{t.nozzle} * kDecodedPlanes + static_cast<size_t>(t.plane), start, states);
         }
-        if (w == 0) continue;
-        const uint64_t nonZero = NonZero(w);
-        const uint64_t invalid = (w >> 1) & ~w & kFieldLowBits;
-        uint64_t drops = nonZero & ~invalid;
-        stats_.invalidCodes += CountFields(invalid);
-        const FieldTarget& t = targets_[b * 4 + static_cast<size_t>(field)];
-        if (t.plane < 0) {
-          stats_.dropsWithoutInk += CountFields(drops);
-          continue;
-        }
-        if (drops == 0) continue;
-        const int64_t index = rowBase + t.line;
-        if (index < page_.released_ || index >= lineLimit_) {
-          stats_.dropsOutsideRow += CountFields(drops);
-          continue;
-        }
-        // Pixel of lane k: first + k forward, first - k in reverse.
-        const int64_t i = static_cast<int64_t>(c0) - offset[t.headRow];
-        const int64_t first = (reverse ? rowPixels - 1 - i : i) + t.skewShift;
-        const int64_t lo = reverse ? first - pixelLimit + 1 : -first;
-        const int64_t hi = reverse ? first + 1 : pixelLimit - first;
-        const uint64_t onRow =
-            LaneMask(std::clamp<int64_t>(lo, 0, 32), std::clamp<int64_t>(hi, 0, 32));
-        stats_.dropsOutsideRow += CountFields(drops & ~onRow);
-        drops &= onRow;
-        if (drops == 0) continue;
-        stats_.drops[t.plane] += CountFields(drops);
-        // 01 small -> state 1, 11 large -> state 2.
-        const uint64_t large = (w >> 1) & drops;
-        uint64_t states = (drops & ~large) | (large << 1);
-        int64_t start = first;
-        if (reverse) {
-          states = ReverseFields(states);
-          start = first - 31;
-        }
-        Place(size_t{t.nozzle} * kDecodedPlanes + static_cast<size_t>(t.plane), start, states);
       }
     }
   }

@@ -203,7 +203,8 @@ class HeadDataDecoder {
   uint32_t ratioSteps_ = 0;
   // The swath being decoded, before it is laid onto the page: one line per nozzle and plane
   // (slot nozzle x kDecodedPlanes + plane; a nozzle of a head prints one line per plane in a
-  // swath), packed like a page line, with the range of words written.
+  // swath), packed like a page line but word by word (word w of every slot, then word w + 1),
+  // with the range of words written.
   std::vector<uint64_t> swathLines_;
   std::vector<std::pair<uint32_t, uint32_t>> dirty_;  // per slot: first word, end word
   int64_t slotLine_[2] = {};  // line below the swath's first line of nozzle 0 of head A, B

@@ -25,7 +25,7 @@ namespace {
 constexpr uint16_t kX = 360;
 constexpr uint16_t kY = 720;
 constexpr uint8_t kPasses = 4;
-constexpr uint16_t kAdvance = 400;  // lines per swath: 400 nozzles over four passes
+constexpr uint16_t kAdvance = 401;  // lines per swath: each of four passes inks its own lines
 constexpr int kSwaths = 6;
 
 DecoderGeometry WideGeometry(uint32_t widthPixels) {
