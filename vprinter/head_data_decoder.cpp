@@ -713,6 +713,7 @@ bool WritePagePng(const DecodedPage& page, const std::string& path) {
     return false;
   }
   png_init_io(png, file);
+  png_set_compression_level(png, 1);  // the fastest: a page may be as wide as the paper
   png_set_IHDR(png, info, imageWidth, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

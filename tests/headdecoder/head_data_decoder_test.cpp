@@ -458,7 +458,8 @@ TEST_P(WideRows, DropsLandWhereTheLayoutRulesPutThem) {
     int small = 0, large = 0, passes = 0;
   };
   std::map<std::tuple<int, int64_t, int64_t>, Expected> model;
-  uint64_t drops[kDecodedPlanes] = {}, outside = 0, invalid = 0;
+  uint64_t drops[kDecodedPlanes] = {}, overprinted[kDecodedPlanes] = {}, outside = 0, invalid = 0;
+  uint64_t threeSwaths = 0;
   int64_t lastLine = -1, released = 0;
 
   std::mt19937 random(777);
@@ -466,7 +467,7 @@ TEST_P(WideRows, DropsLandWhereTheLayoutRulesPutThem) {
   int64_t advanced = 0;
   for (int swath = 0; swath < 5; ++swath) {
     const uint8_t direction = swath % 2;
-    const uint16_t advance = static_cast<uint16_t>(5 + swath * 3);
+    const uint16_t advance = static_cast<uint16_t>(4 + swath * 2);  // even: the swaths overlap
     std::vector<uint8_t> data(columns * kColumn, 0);
     std::set<std::tuple<int, int64_t, int64_t>> inked;
     std::set<std::tuple<int, int, int, int>> used;
@@ -500,7 +501,11 @@ TEST_P(WideRows, DropsLandWhereTheLayoutRulesPutThem) {
       ++drops[plane];
       Expected& e = model[{plane, line, pixel}];
       (code == kLarge ? e.large : e.small) += 1;
-      if (inked.insert({plane, line, pixel}).second) ++e.passes;
+      if (inked.insert({plane, line, pixel}).second) {
+        ++e.passes;
+        overprinted[plane] += e.passes == 2;
+        threeSwaths += e.passes == 3;
+      }
       lastLine = std::max(lastLine, line);
     }
     auto h = Header(direction, advance, 1000);
@@ -521,9 +526,11 @@ TEST_P(WideRows, DropsLandWhereTheLayoutRulesPutThem) {
   ASSERT_EQ(page.LineCount(), static_cast<uint32_t>(lastLine + 1));
   EXPECT_EQ(stats.invalidCodes, invalid);
   EXPECT_EQ(stats.dropsOutsideRow, outside);
+  EXPECT_GT(threeSwaths, 0u);
   for (int plane = 0; plane < kDecodedPlanes; ++plane) {
     SCOPED_TRACE(plane);
     EXPECT_EQ(stats.drops[plane], drops[plane]);
+    EXPECT_EQ(stats.overprintedPixels[plane], overprinted[plane]);
     for (int64_t line = released; line <= lastLine; ++line) {
       for (int64_t pixel = 0; pixel < width; ++pixel) {
         const auto it = model.find({plane, line, pixel});
