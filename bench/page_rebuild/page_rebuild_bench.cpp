@@ -5,7 +5,7 @@
 // (as the page stream does) or, in the second benchmark, written to a PNG file and freed.
 //
 // Arguments: the page width in millimetres. Reports the head data decoded as bytes_per_second
-// and as a decimal "MB" rate counter, and the page lines held at most.
+// and as a decimal "MB" rate counter, and the most page memory held ("page_MB_held").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -87,7 +87,7 @@ void Run(benchmark::State& state, bool writePng) {
   const std::vector<uint8_t> data = DitheredSwath(g);
   const std::string path = "/tmp/page_rebuild_bench_" + std::to_string(getpid()) + ".png";
   uint64_t bytes = 0;
-  uint32_t held = 0;
+  size_t held = 0;  // page bytes held at most
   for (auto _ : state) {
     HeadDataDecoder decoder(g);
     PagePngStream stream(path);
@@ -99,13 +99,12 @@ void Run(benchmark::State& state, bool writePng) {
       }
       bytes += data.size();
       DecodedPage& page = decoder.PageForWriting();
+      held = std::max(held, page.BytesHeld());
       // No later swath reaches above the paper advanced so far.
       const int64_t done = page.FirstLine() + decoder.AdvancedLines();
       if (writePng) {
         stream.WriteLinesBefore(page, done);
       } else {
-        held = std::max(held, page.LineCount() - static_cast<uint32_t>(std::max<int64_t>(
-                                                     0, done - page.FirstLine() - kAdvance)));
         page.ReleaseLinesBefore(done);
       }
     }
@@ -115,7 +114,6 @@ void Run(benchmark::State& state, bool writePng) {
         state.SkipWithError(stream.Error().c_str());
         return;
       }
-      held = stream.PeakLinesHeld();
     }
   }
   std::remove(path.c_str());
@@ -123,7 +121,7 @@ void Run(benchmark::State& state, bool writePng) {
   state.counters["MB"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
   state.counters["width_px"] = width;
-  state.counters["lines_held"] = held;
+  state.counters["page_MB_held"] = static_cast<double>(held) / 1e6;
 }
 
 void BM_Decode(benchmark::State& state) {
