@@ -64,22 +64,22 @@ constexpr uint32_t DeadNozzleKey(uint32_t headB, uint32_t row, uint32_t nozzle) 
 struct DecoderGeometry {
   uint16_t xResolution = 0;
   uint16_t yResolution = 0;
-  uint8_t passCount = 0;       // P: the nozzles of a row are P image lines apart
-  uint8_t headLayout = 0;      // parameter byte 90 & 0xF0; 0x30 = double head
-  uint8_t headCountIndex = 0;  // parameter byte 91 & 0x0F (informational)
-  uint8_t nozzleType = 0;      // parameter byte 91 >> 4 (informational)
-  uint16_t rowOffset[8] = {};  // column offsets of the eight nozzle rows
+  uint8_t passCount = 0;              // P: the nozzles of a row are P image lines apart
+  uint8_t headLayout = 0;             // parameter byte 90 & 0xF0; 0x30 = double head
+  uint8_t headCountIndex = 0;         // parameter byte 91 & 0x0F (informational)
+  uint8_t nozzleType = 0;             // parameter byte 91 >> 4 (informational)
+  uint16_t rowOffset[8] = {};         // column offsets of the eight nozzle rows
   uint8_t colourSequence[2][8] = {};  // colour codes of the rows of heads A and B
   uint16_t bidirOffset = 0;
   uint16_t headBOffsetForward = 0;
   uint16_t headBOffsetReverse = 0;
   uint16_t headBVerticalOffset = 0;
   int32_t layerDelayLines = 0;
-  uint8_t dotClockDiv = 0;     // needed only to derive rowStride from a swath's data length
-  uint32_t rowStride = 0;      // bytes of a pass-buffer row; 0 = derive from each data swath
-  uint16_t stepLines = 0;      // 0 = learn the lines-per-steps ratio from the data swaths
+  uint8_t dotClockDiv = 0;  // needed only to derive rowStride from a swath's data length
+  uint32_t rowStride = 0;   // bytes of a pass-buffer row; 0 = derive from each data swath
+  uint16_t stepLines = 0;   // 0 = learn the lines-per-steps ratio from the data swaths
   uint32_t stepMotorSteps = 0;
-  int64_t originLine = 0;      // image line of pass-buffer row 0 in the first swath received
+  int64_t originLine = 0;  // image line of pass-buffer row 0 in the first swath received
   // Machine state (vprinter/mechanics.h): the true paper advance per motor step in lines (0 =
   // each swath's line count, or for swaths without data the step ratio) and the head's lean in
   // pixels to the right per line below its first nozzle (0 = upright).
@@ -113,15 +113,15 @@ DecoderGeometry DecoderGeometryFromPrinter(const uint8_t jobCreate[64], const ui
 uint32_t RowStrideFromDataLength(const DecoderGeometry& geometry, size_t dataLength);
 
 struct DecodeStats {
-  uint32_t swaths = 0;           // every AddSwath
-  uint32_t dataSwaths = 0;       // swaths with head data
-  uint32_t emptySwaths = 0;      // paper-advance swaths (no data)
-  uint32_t undecodedSwaths = 0;  // data swaths whose row width could not be determined
-  uint32_t unknownAdvance = 0;   // empty swaths before the step ratio was known (no advance)
-  uint32_t badHeaders = 0;       // direction byte other than 0/1, or a non-zero zero field
-  uint64_t drops[kDecodedPlanes] = {};              // drops decoded per plane
+  uint32_t swaths = 0;                  // every AddSwath
+  uint32_t dataSwaths = 0;              // swaths with head data
+  uint32_t emptySwaths = 0;             // paper-advance swaths (no data)
+  uint32_t undecodedSwaths = 0;         // data swaths whose row width could not be determined
+  uint32_t unknownAdvance = 0;          // empty swaths before the step ratio was known (no advance)
+  uint32_t badHeaders = 0;              // direction byte other than 0/1, or a non-zero zero field
+  uint64_t drops[kDecodedPlanes] = {};  // drops decoded per plane
   uint64_t overprintedPixels[kDecodedPlanes] = {};  // pixels inked by two or more swaths
-  uint64_t invalidCodes = 0;     // 2-bit codes 10
+  uint64_t invalidCodes = 0;                        // 2-bit codes 10
   uint64_t dropsWithoutInk = 0;  // drops on head A rows whose colour code is not an ink
   uint64_t dropsOutsideRow = 0;  // drops whose pixel lies outside the pass-buffer row
   uint64_t dropsOnDeadNozzles = 0;  // drops on the page sent to nozzles that do not fire
@@ -145,23 +145,26 @@ class DecodedPage {
   // Frees the lines above `line` once they are written out: they read as 0 from then on, and
   // drops that would land on them are counted as outside the row. LineCount() stays.
   void ReleaseLinesBefore(int64_t line);
+  // Bytes of page lines held in memory.
+  size_t BytesHeld() const { return heldBytes_; }
 
  private:
   friend class HeadDataDecoder;
-  struct Cell {
-    uint8_t small = 0;   // saturating counts of drops
-    uint8_t large = 0;
-    uint8_t passes = 0;  // swaths that inked the cell
-    uint8_t touched = 0; // inked by the swath being decoded
-  };
-  const Cell* CellAt(int plane, int64_t line, int64_t pixel) const;
+  friend void RenderPageRow(const DecodedPage& page, int64_t line, uint8_t* rgb);
+  // A line holds each plane's values packed 32 to a 64-bit word, pixel i in bits 2(i % 32) and
+  // up of word i / 32. Once a pixel of a line is inked by a second swath the line gets a byte per
+  // pixel and plane counting the swaths beyond the first (0 = one swath, if inked at all).
+  const uint64_t* LineAt(int64_t line) const;
 
   static constexpr int64_t kMaxLines = int64_t{1} << 22;  // drops further down are refused
 
   int64_t firstLine_ = 0;
   int64_t released_ = 0;  // rows 0 .. released_ - 1 are freed
   uint32_t width_ = 0;
-  std::vector<std::unique_ptr<Cell[]>> rows_;  // kDecodedPlanes x width_ cells per line
+  uint32_t words_ = 0;                               // words of a plane in a line
+  size_t heldBytes_ = 0;                             // bytes of the lines and pass counts allocated
+  std::vector<std::unique_ptr<uint64_t[]>> rows_;    // kDecodedPlanes x words_ per line
+  std::vector<std::unique_ptr<uint8_t[]>> repeats_;  // kDecodedPlanes x width_, or nullptr
 };
 
 class HeadDataDecoder {
@@ -182,18 +185,22 @@ class HeadDataDecoder {
 
  private:
   // Where one 2-bit field of a column lands, fixed by the geometry: its plane (-1 none), the
-  // index of its head and row (head B rows 8..15), and its line below the swath's first line.
+  // index of its head and row (head B rows 8..15), its nozzle, and its line below the swath's
+  // first line.
   struct FieldTarget {
     int64_t line;
     int8_t plane;
     uint8_t headRow;
+    uint16_t nozzle;
     int32_t skewShift;  // pixels the lean of the head moves this nozzle
     bool dead;          // the nozzle does not fire
   };
-  // Puts the drops of the 8 column bytes from byte `b`, read little-endian into `word`, on the
-  // page. `onRow` has the low bit of every field whose row reaches the page in this column.
-  void DecodeWord(uint64_t word, size_t b, uint64_t onRow, int64_t rowBase, const int64_t pixel[16]);
   void AddLinesThrough(int64_t index);
+  void SetWidth(uint32_t width);
+  // Puts the 2-bit states of 32 pixels from pixel `first` onto the swath's line of `slot`.
+  void Place(size_t slot, int64_t first, uint64_t states);
+  // Lays the swath's lines onto the page; `rowBase` is the page row of the swath's first line.
+  void MergeSwath(int64_t rowBase);
   // Moves the paper by a swath's advance.
   void Advance(uint16_t lines, uint32_t steps);
 
@@ -202,21 +209,17 @@ class HeadDataDecoder {
   DecodedPage page_;
   DecodeStats stats_;
   int64_t advanced_ = 0;
-  double fedLines_ = 0;          // with linesPerStep: the exact advance, advanced_ rounds it
-  bool skewed_ = false;          // skewPerLine != 0: every field has its own pixel
-  int64_t rawPixel_[16] = {};    // with skewed_: the unbounded pixel of each row in the column
-  int64_t pixelLimit_ = 0;       // with skewed_: pixels of the row on the page
-  int64_t lineLimit_ = 0;        // lines the page may hold
+  double fedLines_ = 0;    // with linesPerStep: the exact advance, advanced_ rounds it
+  int64_t lineLimit_ = 0;  // lines the page may hold
   uint32_t ratioLines_ = 0;
   uint32_t ratioSteps_ = 0;
-  // Cells inked by this swath: the first touchedCount_ entries (kept at least 32 longer, so a
-  // word's fields can be noted without a check each).
-  std::vector<std::pair<DecodedPage::Cell*, int>> touched_;
-  size_t touchedCount_ = 0;
-  // The 8-byte words of a column alternate between head A (even) and head B (odd) and repeat
-  // the same rows in every 16-byte group: the low bit of each field of such a word whose row
-  // carries ink.
-  uint64_t inkFields_[2] = {};
+  // The swath being decoded, before it is laid onto the page: one line per nozzle and plane
+  // (slot nozzle x kDecodedPlanes + plane; a nozzle of a head prints one line per plane in a
+  // swath), packed like a page line but word by word (word w of every slot, then word w + 1),
+  // with the range of words written.
+  std::vector<uint64_t> swathLines_;
+  std::vector<std::pair<uint32_t, uint32_t>> dirty_;  // per slot: first word, end word
+  int64_t slotLine_[2] = {};  // line below the swath's first line of nozzle 0 of head A, B
 };
 
 // Writes the page as an 8-bit RGB PNG: on the left the four colour planes on white paper, on the
@@ -226,7 +229,12 @@ bool WritePagePng(const DecodedPage& page, const std::string& path);
 
 // The picture's layout: grey gap between the colour planes and the white plane, and its width.
 constexpr uint32_t kPageGap = 8;
-inline uint32_t PagePictureWidth(const DecodedPage& page) { return 2 * page.Width() + kPageGap; }
+inline uint32_t PagePictureWidth(const DecodedPage& page) {
+  return 2 * page.Width() + kPageGap;
+}
+// The picture's colour of a pixel with `values` (planes 0..4) on the colour side and on the white
+// side, as RenderPageRow draws it.
+void PixelColours(const uint8_t values[kDecodedPlanes], uint8_t colour[3], uint8_t white[3]);
 // Draws page line `line` as PagePictureWidth() RGB pixels into `rgb`, as WritePagePng does.
 void RenderPageRow(const DecodedPage& page, int64_t line, uint8_t* rgb);
 

@@ -70,7 +70,8 @@ bool PagePngStream::Open(const DecodedPage& page) {
   ihdr[8] = 8;          // bit depth
   ihdr[9] = 2;          // RGB
   if (!Chunk("IHDR", ihdr, sizeof ihdr)) return false;
-  if (deflateInit(&zs_, Z_DEFAULT_COMPRESSION) != Z_OK) return Fail("zlib: deflateInit failed");
+  // The fastest level: a page may be as wide as the paper and is written while the job runs.
+  if (deflateInit(&zs_, Z_BEST_SPEED) != Z_OK) return Fail("zlib: deflateInit failed");
   zsReady_ = true;
   row_.assign(1 + static_cast<size_t>(width_) * 3, 0);  // filter 0 (none)
   return true;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +13,8 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -24,7 +26,8 @@ constexpr uint8_t kLarge = 3;
 
 // Places one drop by the layout rules: the pair lane of the row, first/second row, the half of
 // the nozzle, and the group and slot (rows 4..7 upward from group 0, rows 0..3 downward from 99).
-void PutDrop(std::vector<uint8_t>& data, bool headB, int row, int nozzle, int column, uint8_t code) {
+void PutDrop(std::vector<uint8_t>& data, bool headB, int row, int nozzle, int column,
+             uint8_t code) {
   static const int kLane[8] = {0, 2, 1, 3, 3, 1, 2, 0};
   static const bool kFirst[8] = {true, true, false, false, true, true, false, false};
   const int lane = kLane[row];
@@ -39,7 +42,8 @@ void PutDrop(std::vector<uint8_t>& data, bool headB, int row, int nozzle, int co
     group = 99 - k;
     slot = m % 2 == 0 ? 1 : 0;
   }
-  const size_t byte = static_cast<size_t>(column) * kColumn + group * 16 + slot * 4 + lane + (headB ? 8 : 0);
+  const size_t byte =
+      static_cast<size_t>(column) * kColumn + group * 16 + slot * 4 + lane + (headB ? 8 : 0);
   const int shift = (kFirst[row] ? 0 : 4) + (upperHalf ? 2 : 0);
   ASSERT_LT(byte, data.size());
   data[byte] |= static_cast<uint8_t>(code << shift);
@@ -73,7 +77,9 @@ DecoderGeometry SmallGeometry() {
 constexpr int kRowPixels = 36;
 constexpr size_t kSwathColumns = 400;
 
-std::vector<uint8_t> EmptyData() { return std::vector<uint8_t>(kSwathColumns * kColumn, 0); }
+std::vector<uint8_t> EmptyData() {
+  return std::vector<uint8_t>(kSwathColumns * kColumn, 0);
+}
 
 // The plane of head A row `row` in SmallGeometry.
 int PlaneOfRow(int row) {
@@ -138,7 +144,8 @@ TEST(HeadDataDecoder, EveryNozzleOfEveryRowLandsOnItsLineAndPixel) {
   const DecodedPage& page = decoder.Page();
   for (int row = 0; row < 8; ++row) {
     for (int n = 0; n < 400; ++n) {
-      ASSERT_EQ(page.Value(PlaneOfRow(row), 2 * n, 2 * row + n % 2), 2) << "row " << row << " nozzle " << n;
+      ASSERT_EQ(page.Value(PlaneOfRow(row), 2 * n, 2 * row + n % 2), 2)
+          << "row " << row << " nozzle " << n;
       ASSERT_EQ(page.Value(4, 2 * n, 20 + 2 * row), 2) << "head B row " << row << " nozzle " << n;
     }
   }
@@ -155,7 +162,7 @@ struct ValueCase {
 
 TEST(HeadDataDecoder, PixelValueFromTheDropsOfAPair) {
   const ValueCase cases[] = {
-      {kSmall, 0, 1}, {0, kSmall, 1}, {kSmall, kSmall, 1}, {kLarge, 0, 2},
+      {kSmall, 0, 1}, {0, kSmall, 1},      {kSmall, kSmall, 1}, {kLarge, 0, 2},
       {0, kLarge, 2}, {kSmall, kLarge, 2}, {kLarge, kLarge, 3},
   };
   // The pairs (first, second) of each plane in SmallGeometry.
@@ -283,9 +290,9 @@ TEST(HeadDataDecoder, OriginLinePlacesTheFirstSwath) {
 TEST(HeadDataDecoder, PixelsInkedByTwoSwathsAreCountedAsOverprinted) {
   HeadDataDecoder decoder(SmallGeometry());
   std::vector<uint8_t> a = EmptyData();
-  PutDrop(a, false, 7, 1, 3, kSmall);  // line 2, pixel 3
+  PutDrop(a, false, 7, 1, 3, kSmall);        // line 2, pixel 3
   PutDrop(a, false, 0, 1, 300 + 3, kSmall);  // same pixel, other row of the pair: one pass
-  PutDrop(a, false, 7, 5, 3, kLarge);  // line 10, only once
+  PutDrop(a, false, 7, 5, 3, kLarge);        // line 10, only once
   std::vector<uint8_t> b = EmptyData();
   PutDrop(b, false, 7, 0, 3, kLarge);  // line 2 again after an advance of 2
   auto h = Header(0, 2, 5);
@@ -302,8 +309,8 @@ TEST(HeadDataDecoder, FaultyDropsAreCountedNotPlaced) {
   DecoderGeometry g = SmallGeometry();
   g.colourSequence[0][2] = 4;  // row 2 carries no ink
   std::vector<uint8_t> data = EmptyData();
-  data[10 * kColumn] = 0x20;                // code 10 on row 7
-  PutDrop(data, false, 2, 0, 204 + 1, kLarge);  // row without ink
+  data[10 * kColumn] = 0x20;                       // code 10 on row 7
+  PutDrop(data, false, 2, 0, 204 + 1, kLarge);     // row without ink
   PutDrop(data, false, 7, 0, kRowPixels, kLarge);  // one pixel right of the row
   PutDrop(data, false, 0, 0, 300 - 1, kLarge);     // one pixel left of the row
   HeadDataDecoder decoder(g);
@@ -324,7 +331,7 @@ TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
   g.headBOffsetForward = 30;
   g.headBOffsetReverse = 41;
   g.headBVerticalOffset = 5;
-  g.layerDelayLines = -40;  // head A's first nozzles land above the page
+  g.layerDelayLines = -40;     // head A's first nozzles land above the page
   g.colourSequence[0][5] = 6;  // row 5 carries no ink
   struct Expected {
     int small = 0, large = 0, passes = 0;
@@ -354,7 +361,8 @@ TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
         ++withoutInk;
         return;
       }
-      int64_t offset = direction ? g.rowOffset[0] - g.rowOffset[row] + g.bidirOffset : g.rowOffset[row];
+      int64_t offset =
+          direction ? g.rowOffset[0] - g.rowOffset[row] + g.bidirOffset : g.rowOffset[row];
       offset += headB ? (direction ? g.headBOffsetReverse : g.headBOffsetForward) : 10;
       const int64_t i = column - offset;
       const int64_t pixel = direction ? kRowPixels - 1 - i : i;
@@ -374,7 +382,10 @@ TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
     for (int n = 0; n < 3000; ++n) {
       const uint32_t codeRoll = random() % 10;
       put(random() % 2, static_cast<int>(random() % 8), static_cast<int>(random() % 400),
-          static_cast<int>(random() % kSwathColumns), codeRoll == 0 ? 2 : codeRoll < 5 ? kSmall : kLarge);
+          static_cast<int>(random() % kSwathColumns),
+          codeRoll == 0  ? 2
+          : codeRoll < 5 ? kSmall
+                         : kLarge);
     }
     for (int row = 0; row < 8; ++row) {
       for (int nozzle = 100; nozzle < 140; ++nozzle) {
@@ -402,7 +413,8 @@ TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
         const Expected e = it == model.end() ? Expected{} : it->second;
         const int value = e.large >= 2 ? 3 : e.large == 1 ? 2 : e.small ? 1 : 0;
         ASSERT_EQ(page.Value(plane, line, pixel), value) << "line " << line << " pixel " << pixel;
-        ASSERT_EQ(page.Passes(plane, line, pixel), e.passes) << "line " << line << " pixel " << pixel;
+        ASSERT_EQ(page.Passes(plane, line, pixel), e.passes)
+            << "line " << line << " pixel " << pixel;
       }
     }
   }
@@ -411,6 +423,160 @@ TEST(HeadDataDecoder, RandomDropsLandWhereTheLayoutRulesPutThem) {
   EXPECT_EQ(stats.dropsOutsideRow, outside);
   EXPECT_GT(outside, 0u);
   EXPECT_GT(overprinted[0] + overprinted[4], 0u);
+}
+
+// Rows wider than one word of packed pixels, a leaning head, a page cropped to a width and a
+// height that are no multiple of anything, lines freed while the job runs: dense random drops of
+// a double head in both directions against the placement rules applied to each drop.
+struct WideCase {
+  const char* name;
+  uint32_t rowStride;
+  double skewPerLine;
+  uint32_t pageWidth;
+  uint32_t pageLines;
+  int64_t releaseAfterSwath2;  // lines above the paper advanced freed after swath 2 (0 = none)
+};
+
+class WideRows : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideRows, DropsLandWhereTheLayoutRulesPutThem) {
+  const WideCase& c = GetParam();
+  DecoderGeometry g = SmallGeometry();
+  g.headLayout = 0x30;
+  g.headBOffsetForward = 33;
+  g.headBOffsetReverse = 17;
+  g.headBVerticalOffset = 3;
+  g.layerDelayLines = 11;
+  g.rowStride = c.rowStride;
+  g.skewPerLine = c.skewPerLine;
+  g.pageWidth = c.pageWidth;
+  g.pageLines = c.pageLines;
+  const int64_t rowPixels = int64_t{c.rowStride} * 4;
+  const int64_t width = c.pageWidth != 0 ? std::min<int64_t>(c.pageWidth, rowPixels) : rowPixels;
+  const size_t columns = static_cast<size_t>(rowPixels) + 2 * 300 + 45;  // not a multiple of 32
+  struct Expected {
+    int small = 0, large = 0, passes = 0;
+  };
+  std::map<std::tuple<int, int64_t, int64_t>, Expected> model;
+  uint64_t drops[kDecodedPlanes] = {}, overprinted[kDecodedPlanes] = {}, outside = 0, invalid = 0;
+  uint64_t threeSwaths = 0;
+  int64_t lastLine = -1, released = 0;
+
+  std::mt19937 random(777);
+  HeadDataDecoder decoder(g);
+  int64_t advanced = 0;
+  for (int swath = 0; swath < 5; ++swath) {
+    const uint8_t direction = swath % 2;
+    const uint16_t advance = static_cast<uint16_t>(4 + swath * 2);  // even: the swaths overlap
+    std::vector<uint8_t> data(columns * kColumn, 0);
+    std::set<std::tuple<int, int64_t, int64_t>> inked;
+    std::set<std::tuple<int, int, int, int>> used;
+    for (int n = 0; n < 20000; ++n) {
+      const bool headB = random() % 2;
+      const int row = static_cast<int>(random() % 8);
+      const int nozzle = static_cast<int>(random() % 400);
+      const int column = static_cast<int>(random() % columns);
+      const uint32_t roll = random() % 16;
+      const uint8_t code = roll == 0 ? 2 : roll < 8 ? kSmall : kLarge;
+      if (!used.insert({headB, row, nozzle, column}).second) continue;
+      PutDrop(data, headB, row, nozzle, column, code);
+      if (code == 2) {
+        ++invalid;
+        continue;
+      }
+      const int plane = headB ? 4 : PlaneOfRow(row);
+      int64_t offset =
+          direction ? g.rowOffset[0] - g.rowOffset[row] + g.bidirOffset : g.rowOffset[row];
+      offset += headB ? (direction ? g.headBOffsetReverse : g.headBOffsetForward) : 10;
+      const int64_t i = column - offset;
+      const int64_t pixel =
+          (direction ? rowPixels - 1 - i : i) + std::llround(c.skewPerLine * nozzle * g.passCount);
+      const int64_t line = advanced + int64_t{nozzle} * g.passCount +
+                           (headB ? g.headBVerticalOffset : g.layerDelayLines);
+      if (pixel < 0 || pixel >= width || line < released ||
+          (c.pageLines != 0 && line >= c.pageLines)) {
+        ++outside;
+        continue;
+      }
+      ++drops[plane];
+      Expected& e = model[{plane, line, pixel}];
+      (code == kLarge ? e.large : e.small) += 1;
+      if (inked.insert({plane, line, pixel}).second) {
+        ++e.passes;
+        overprinted[plane] += e.passes == 2;
+        threeSwaths += e.passes == 3;
+      }
+      lastLine = std::max(lastLine, line);
+    }
+    auto h = Header(direction, advance, 1000);
+    ASSERT_TRUE(decoder.AddSwath(h.data(), data.data(), data.size()));
+    advanced += advance;
+    if (swath == 2 && c.releaseAfterSwath2 != 0) {
+      released = c.releaseAfterSwath2;
+      decoder.PageForWriting().ReleaseLinesBefore(released);
+      for (auto it = model.begin(); it != model.end();) {
+        it = std::get<1>(it->first) < released ? model.erase(it) : std::next(it);
+      }
+    }
+  }
+
+  const DecodedPage& page = decoder.Page();
+  const DecodeStats& stats = decoder.Stats();
+  ASSERT_EQ(page.Width(), static_cast<uint32_t>(width));
+  ASSERT_EQ(page.LineCount(), static_cast<uint32_t>(lastLine + 1));
+  EXPECT_EQ(stats.invalidCodes, invalid);
+  EXPECT_EQ(stats.dropsOutsideRow, outside);
+  EXPECT_GT(threeSwaths, 0u);
+  for (int plane = 0; plane < kDecodedPlanes; ++plane) {
+    SCOPED_TRACE(plane);
+    EXPECT_EQ(stats.drops[plane], drops[plane]);
+    EXPECT_EQ(stats.overprintedPixels[plane], overprinted[plane]);
+    for (int64_t line = released; line <= lastLine; ++line) {
+      for (int64_t pixel = 0; pixel < width; ++pixel) {
+        const auto it = model.find({plane, line, pixel});
+        const Expected e = it == model.end() ? Expected{} : it->second;
+        const int value = e.large >= 2 ? 3 : e.large == 1 ? 2 : e.small ? 1 : 0;
+        ASSERT_EQ(page.Value(plane, line, pixel), value) << "line " << line << " pixel " << pixel;
+        ASSERT_EQ(page.Passes(plane, line, pixel), e.passes)
+            << "line " << line << " pixel " << pixel;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WideRows,
+                         ::testing::Values(WideCase{"Narrow", 9, 0, 0, 0, 0},
+                                           WideCase{"TwoHundredPixels", 50, 0, 0, 0, 0},
+                                           WideCase{"Leaning", 50, 0.37, 0, 0, 0},
+                                           WideCase{"LeaningLeft", 50, -0.21, 0, 0, 0},
+                                           WideCase{"Cropped", 50, 0, 77, 900, 0},
+                                           WideCase{"LinesFreed", 41, 0.1, 0, 0, 40}),
+                         [](const ::testing::TestParamInfo<WideCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The page keeps 2 bits per pixel and plane: a line of dense drops costs no more than an empty
+// one, and a pixel inked again adds a byte per pixel and plane to its line only.
+TEST(HeadDataDecoder, LinesAreHeldAtTwoBitsPerPixelAndPlane) {
+  DecoderGeometry g = SmallGeometry();
+  g.rowStride = 100;  // 400 pixels: 13 words of 32 pixels per plane
+  HeadDataDecoder decoder(g);
+  std::vector<uint8_t> data(size_t{400 + 2 * 300 + 64} * kColumn, 0xFF);  // every field large
+  auto h = Header(0, 0, 1000);
+  ASSERT_TRUE(decoder.AddSwath(h.data(), data.data(), data.size()));
+  const DecodedPage& page = decoder.Page();
+  const size_t packedLine = size_t{kDecodedPlanes} * 13 * 8;
+  EXPECT_EQ(page.BytesHeld(), page.LineCount() * packedLine);
+  // The same swath again: every inked line (the nozzles are two lines apart) now counts its
+  // pixels' swaths too.
+  ASSERT_EQ(page.LineCount(), 799u);
+  const size_t counts = size_t{kDecodedPlanes} * 400;
+  ASSERT_TRUE(decoder.AddSwath(h.data(), data.data(), data.size()));
+  EXPECT_EQ(page.BytesHeld(), 799 * packedLine + 400 * counts);
+  EXPECT_EQ(page.Passes(0, 0, 5), 2);
+  EXPECT_EQ(page.Passes(0, 1, 5), 0);
+  decoder.PageForWriting().ReleaseLinesBefore(page.FirstLine() + 10);
+  EXPECT_EQ(page.BytesHeld(), 789 * packedLine + 395 * counts);
 }
 
 TEST(HeadDataDecoder, HeaderFieldsThatMustBeZeroAreChecked) {
@@ -469,10 +635,10 @@ TEST(HeadDataDecoder, ShortDataIsReadOnlyAsFarAsItGoes) {
 TEST(HeadDataDecoder, PackedLineIsTopBitsFirst) {
   HeadDataDecoder decoder(SmallGeometry());
   std::vector<uint8_t> data = EmptyData();
-  PutDrop(data, false, 6, 0, 12 + 0, kLarge);  // plane 1 pixel 0: 2
+  PutDrop(data, false, 6, 0, 12 + 0, kLarge);   // plane 1 pixel 0: 2
   PutDrop(data, false, 1, 0, 288 + 0, kLarge);  //   and large on the partner: 3
-  PutDrop(data, false, 6, 0, 12 + 2, kSmall);  // pixel 2: 1
-  PutDrop(data, false, 6, 0, 12 + 5, kLarge);  // pixel 5: 2
+  PutDrop(data, false, 6, 0, 12 + 2, kSmall);   // pixel 2: 1
+  PutDrop(data, false, 6, 0, 12 + 5, kLarge);   // pixel 5: 2
   auto h = Header(0, 399, 1000);
   decoder.AddSwath(h.data(), data.data(), data.size());
   EXPECT_EQ(decoder.Page().PackedLine(1, 0, 0, 8), (std::vector<uint8_t>{0xC4, 0x20}));
@@ -489,10 +655,10 @@ TEST(DecoderGeometry, PrinterViewMatchesTheJob) {
   const uint8_t seqB[8] = {4, 4, 4, 4, 4, 4, 4, 4};
   std::memcpy(params + 9, seqA, 8);
   std::memcpy(params + 17, seqB, 8);
-  params[41 + 2] = 9;   // bidirOffset at 360 dpi
-  params[50 + 2] = 33;  // head B forward
-  params[59 + 2] = 44;  // head B reverse
-  params[45 + 2] = 120; // head B vertical at 1200 dpi (pass table index 2)
+  params[41 + 2] = 9;    // bidirOffset at 360 dpi
+  params[50 + 2] = 33;   // head B forward
+  params[59 + 2] = 44;   // head B reverse
+  params[45 + 2] = 120;  // head B vertical at 1200 dpi (pass table index 2)
   uint8_t create[64] = {}, start[64] = {};
   create[16] = 360 & 0xFF;
   create[17] = 360 >> 8;
@@ -566,7 +732,9 @@ TEST(DecoderGeometry, PrinterViewMatchesTheJob) {
 struct Image {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> rgb;
-  const uint8_t* At(uint32_t x, uint32_t y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  const uint8_t* At(uint32_t x, uint32_t y) const {
+    return &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  }
 };
 
 bool ReadPng(const std::string& path, Image& image) {
@@ -589,7 +757,8 @@ bool ReadPng(const std::string& path, Image& image) {
     return false;
   }
   image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  for (uint32_t y = 0; y < image.height; ++y) png_read_row(png, &image.rgb[static_cast<size_t>(y) * image.width * 3], nullptr);
+  for (uint32_t y = 0; y < image.height; ++y)
+    png_read_row(png, &image.rgb[static_cast<size_t>(y) * image.width * 3], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return true;
@@ -607,8 +776,9 @@ TEST(HeadDataDecoderPng, ColoursOnPaperAndWhiteOnDark) {
   auto h = Header(0, 399, 1000);
   decoder.AddSwath(h.data(), data.data(), data.size());
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("velmora-page-" + std::to_string(getpid()) + ".png")).string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("velmora-page-" + std::to_string(getpid()) + ".png"))
+                               .string();
   ASSERT_TRUE(WritePagePng(decoder.Page(), path));
   Image image;
   ASSERT_TRUE(ReadPng(path, image));
