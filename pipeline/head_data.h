@@ -108,4 +108,10 @@ void BuildPlanePass(PrintJob& job);
 // Needs whiteMask set for the pass. Pass-building thread.
 void BuildPassPlanes(PrintJob& job);
 
+// BuildPassPlanes with the head data stored into out[0, bytes) instead of ORed into pStaging:
+// every byte of that range is written (bytes no plane prints are cleared), so `out` needs no
+// clearing beforehand; it must hold swathBufferSize bytes. The nozzle bands run on the pass
+// workers (pipeline/pass_workers.h). Pass-building thread.
+void BuildPassPlanesInto(PrintJob& job, uint8_t* out, size_t bytes);
+
 }  // namespace velmora

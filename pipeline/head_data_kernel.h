@@ -24,12 +24,12 @@ constexpr uint8_t kLaneGroupRow[8] = {0, 7, 5, 2, 1, 6, 4, 3};
 
 // One nozzle row that prints a plane.
 struct RowPlacement {
-  uint8_t row = 0;        // 0..7
-  uint8_t lane = 0;       // 0..3
+  uint8_t row = 0;   // 0..7
+  uint8_t lane = 0;  // 0..3
   bool headB = false;
-  bool first = false;     // first row of its pair (bits 0-3 of the lane byte)
-  bool fires = true;      // white rows: enabled by whiteMask (colour bars always fire)
-  int32_t offset = 0;     // head-data column of the row's first pixel in print order
+  bool first = false;  // first row of its pair (bits 0-3 of the lane byte)
+  bool fires = true;   // white rows: enabled by whiteMask (colour bars always fire)
+  int32_t offset = 0;  // head-data column of the row's first pixel in print order
 };
 
 // Bar of a plane: print-order pixel range and the ring bits it sets.
@@ -43,11 +43,11 @@ struct BarSegment {
 struct PlaneLayout {
   bool print = false;
   uint8_t plane = 0;
-  uint8_t rowCount = 0;             // 2 for colours, 8 for white
-  RowPlacement rows[8];             // colours: [0] first row, [1] second row
-  uint8_t* source = nullptr;        // row of nozzle 0 in the pass buffer
-  size_t nozzleStride = 0;          // bytes from one nozzle's row to the next (P x rowStride)
-  uint32_t sourceNozzles = 0;       // nozzles whose rows lie inside the pass buffer
+  uint8_t rowCount = 0;        // 2 for colours, 8 for white
+  RowPlacement rows[8];        // colours: [0] first row, [1] second row
+  uint8_t* source = nullptr;   // row of nozzle 0 in the pass buffer
+  size_t nozzleStride = 0;     // bytes from one nozzle's row to the next (P x rowStride)
+  uint32_t sourceNozzles = 0;  // nozzles whose rows lie inside the pass buffer
   BarSegment bars[4];
   uint8_t barCount = 0;
 };
@@ -57,6 +57,12 @@ struct SweepParts {
   bool bars = false;
   bool mainBand = false;
   bool featherBand = false;
+  // Where the head data goes: nullptr for pStaging (ORed into it). With `overwrite` the columns the
+  // sweep covers are stored, not ORed, and every other byte of out[0, outBytes) is cleared, so the
+  // target needs no clearing beforehand.
+  uint8_t* out = nullptr;
+  bool overwrite = false;
+  size_t outBytes = 0;
 };
 
 // Fills `layout` for plane `plane` of the pass described by `job` (reverse, offsets, colour
@@ -80,15 +86,17 @@ constexpr uint32_t kBandPairs = 40;  // nozzle pairs (m, m + 200) of a band
 // Largest column spread between the rows of one plane that the ring can hold.
 constexpr int32_t kMaxRowSpread = 600;
 
-// Working memory of the sweep, one for the process (one sweep runs at a time).
+// Working memory of the sweep, one per pass-building thread (one sweep runs at a time).
 struct SweepWorkspace {
   alignas(64) uint8_t ring[5][kRingBlocks][kBandPairs][kRingRowBytes];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };
-SweepWorkspace& Workspace();
+constexpr uint32_t kMaxSweepWorkers = 5;
+SweepWorkspace& Workspace(uint32_t worker = 0);
 
-// Runs the sweep over `count` planes. Pass-building thread; one sweep at a time.
+// Runs the sweep over `count` planes, its nozzle bands spread over the pass workers
+// (pipeline/pass_workers.h). Pass-building thread; one sweep at a time.
 void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
 
 // The sweep as compiled for processors with the bit-deposit and 256-bit vector instructions, and

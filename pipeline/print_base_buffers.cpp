@@ -6,6 +6,7 @@
 
 #include "link/log.h"
 #include "pipeline/head_data_kernel.h"
+#include "pipeline/pass_workers.h"
 #include "pipeline/print_base.h"
 
 namespace velmora {
@@ -29,7 +30,8 @@ uint8_t* MapZeroed(size_t bytes) {
   if (base == MAP_FAILED) return nullptr;
   auto* start = static_cast<uint8_t*>(base);
   // Data on a huge-page boundary, the header just before it.
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t first =
+      (reinterpret_cast<uintptr_t>(start) + kHeader + kHugePage - 1) & ~(kHugePage - 1);
   auto* data = reinterpret_cast<uint8_t*>(first);
   ::madvise(data, bytes, MADV_HUGEPAGE);
   void* header[2] = {base, reinterpret_cast<void*>(length)};
@@ -123,11 +125,13 @@ bool AllocateBuffers(PrintJob& job) {
   job.queueOpen = 0;
   job.buffersAllocated = 1;
   head_data::Workspace();  // the pass builder's working memory, made once per process
+  StartPassWorkers();
   return true;
 }
 
 void FreeBuffers(PrintJob& job) {
   if (job.buffersAllocated != 1) return;
+  StopPassWorkers();
   ReleaseAll(job);
   job.buffersAllocated = 0;
   Log(job, "mem: free --");
