@@ -130,22 +130,22 @@ void SetWhiteMask(PrintJob& job) {
 
 namespace head_data {
 
-SweepWorkspace& Workspace(uint32_t worker) {
+SweepWorkspace& Workspace(uint32_t band) {
   static SweepWorkspace* const workspaces = [] {
     // Huge pages when the system has them: the sweep reads 400 ring rows per plane at a time.
     constexpr size_t kHugePage = size_t{2} << 20;
-    constexpr size_t kBytes = sizeof(SweepWorkspace) * kMaxSweepWorkers;
+    constexpr size_t kBytes = sizeof(SweepWorkspace) * kWorkspaces;
     const size_t length = (kBytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return new SweepWorkspace[kMaxSweepWorkers];
+    if (p == MAP_FAILED) return new SweepWorkspace[kWorkspaces];
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     auto* first = reinterpret_cast<SweepWorkspace*>(aligned);
-    for (uint32_t i = 0; i < kMaxSweepWorkers; ++i) new (first + i) SweepWorkspace;
+    for (uint32_t i = 0; i < kWorkspaces; ++i) new (first + i) SweepWorkspace;
     return first;
   }();
-  return workspaces[worker < kMaxSweepWorkers ? worker : 0];
+  return workspaces[band < kWorkspaces ? band : 0];
 }
 
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout) {

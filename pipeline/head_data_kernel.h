@@ -86,14 +86,18 @@ constexpr uint32_t kBandPairs = 40;  // nozzle pairs (m, m + 200) of a band
 // Largest column spread between the rows of one plane that the ring can hold.
 constexpr int32_t kMaxRowSpread = 600;
 
-// Working memory of the sweep, one per pass-building thread (one sweep runs at a time).
+// Working memory of the sweep, one per nozzle band (one sweep runs at a time): the band's rings and
+// drop counters, and the tile buffer of a sweep task that starts with the band.
+constexpr uint32_t kTileColumns = 64;
+constexpr uint32_t kTileStride = 640;  // tile-buffer bytes per column
 struct SweepWorkspace {
   alignas(64) uint8_t ring[5][kRingBlocks][kBandPairs][kRingRowBytes];
+  alignas(64) uint8_t tile[kTileColumns * kTileStride];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };
-constexpr uint32_t kMaxSweepWorkers = 5;
-SweepWorkspace& Workspace(uint32_t worker = 0);
+constexpr uint32_t kWorkspaces = kBands;
+SweepWorkspace& Workspace(uint32_t band = 0);
 
 // Runs the sweep over `count` planes, its nozzle bands spread over the pass workers
 // (pipeline/pass_workers.h). Pass-building thread; one sweep at a time.

@@ -102,7 +102,9 @@ bool AllocateBuffers(PrintJob& job) {
     slot.header[kSwathSpeedOffset] = static_cast<uint8_t>(speed);
     slot.header[kSwathSpeedOffset + 1] = static_cast<uint8_t>(speed >> 8);
     slot.header[kSwathSpitModeOffset] = 0;
-    slot.data = static_cast<uint8_t*>(std::malloc(job.swathBufferSize));
+    // Whole 64-byte lines, so that the pass builder can stream its head data into the slot.
+    const size_t lines = (size_t{job.swathBufferSize} + 63) / 64 * 64;
+    slot.data = static_cast<uint8_t*>(std::aligned_alloc(64, lines));
     if (slot.data == nullptr) {
       Log(job, "mem: malloc PrintOutBuf fail! %d-%d", static_cast<int>(i),
           static_cast<int>(job.swathBufferSize));

@@ -165,15 +165,21 @@ TEST_P(SweepMatchesReference, PortableSweep) {
   ExpectSameResult(fast, slow);
 }
 
-// The pass stored straight into a target that holds old bytes, on one and on several threads:
-// every byte the swath sends equals the reference built into a cleared staging buffer.
+// The pass stored straight into a target that holds old bytes, on one and on several threads and
+// with the portable sweep: every byte the swath sends equals the reference built into a cleared
+// staging buffer, and nothing past the given length is touched.
 TEST_P(SweepMatchesReference, StoredIntoTarget) {
   const SweepCase& c = GetParam();
   HeadGeometry g = c.geometry;
   g.featherRows = FeatherRowsFor(c.featherLevel);
-  for (const uint32_t threads : {1u, 3u}) {
-    SCOPED_TRACE(threads);
-    SetPassThreads(threads);
+  struct Run {
+    uint32_t threads;
+    bool portable;
+  };
+  for (const Run run : {Run{1, false}, Run{3, false}, Run{2, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << run.threads << " threads" << (run.portable ? ", portable" : ""));
+    SetPassThreads(run.threads);
     StartPassWorkers();
     HeadDataJob fast(g);
     HeadDataJob slow(g);
@@ -183,14 +189,29 @@ TEST_P(SweepMatchesReference, StoredIntoTarget) {
     // Two columns short of the end, so that clearing must stop at the length it is given.
     const size_t bytes = job.swathBufferSize - 2 * 1600 - 320;
     std::vector<uint8_t> target(job.swathBufferSize, 0xA5);
-    BuildPassPlanesInto(job, target.data(), bytes);
+    if (run.portable) {
+      head_data::PlaneLayout layouts[5];
+      size_t count = 0;
+      for (uint8_t p = 0; p < 5; ++p) {
+        job.colourIndex = p;
+        const int64_t row =
+            p == 4 && job.doubleHead
+                ? int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset
+                : job.passStartRow;
+        if (head_data::LayoutPlane(job, p, RowOf(job, p, row), layouts[count])) ++count;
+      }
+      head_data::SweepGeneric(job, layouts, count,
+                              {true, true, job.featherRows > 0, target.data(), true, bytes});
+    } else {
+      BuildPassPlanesInto(job, target.data(), bytes);
+      EXPECT_EQ(job.colourIndex, 4);
+    }
     BuildByReference(slow.job());
     std::memcpy(job.pStaging, target.data(), bytes);
     std::memset(job.pStaging + bytes, 0, job.swathBufferSize - bytes);
     ExpectSameResult(fast, slow);
     EXPECT_EQ(target[bytes], 0xA5);
     EXPECT_EQ(target.back(), 0xA5);
-    EXPECT_EQ(job.colourIndex, 4);
   }
   SetPassThreads(0);
   StopPassWorkers();
