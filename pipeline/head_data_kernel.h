@@ -1,12 +1,15 @@
 // Internal interface of the head-data sweep: the plane layout that the mapping step derives from
 // the job, and the sweep that decodes pass-buffer rows and writes whole head-data columns.
 //
-// The sweep walks the head data column by column in tiles, once for each of five nozzle bands.
-// For every plane it decodes the rows of the band's nozzles a little ahead of the columns being
-// written into a small per-plane ring (one byte per nozzle pair and pixel), then assembles the
-// 16-byte groups of 16 columns at a time from the ring, transposing in registers, and ORs them
-// into the staging buffer. Every staging byte is written once, and the decoded pixels stay in
-// cache between decoding and use.
+// The sweep walks the head data column by column in tiles, once for each of three sweep tasks that
+// cover one or two of the five nozzle bands, so that each task completes whole 64-byte lines of
+// every column. For every plane it decodes the rows of the band's nozzles a little ahead of the
+// columns being written into a small per-plane ring (one byte per nozzle pair and pixel), then
+// assembles the 16-byte groups of 16 columns at a time from the ring, transposing in registers,
+// gathers a tile's lines and writes them out (stored, streamed into a swath slot, or ORed into the
+// staging buffer). Every head-data byte is written once, and the decoded pixels stay in cache
+// between decoding and use. The tasks share no rows, counters or lines and run on the pass
+// workers.
 #pragma once
 
 #include <cstddef>
