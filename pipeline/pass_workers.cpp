@@ -12,7 +12,7 @@ namespace velmora {
 
 namespace {
 
-constexpr uint32_t kMaxThreads = 5;
+constexpr uint32_t kMaxThreads = 3;  // a sweep has three tasks
 
 struct Pool {
   std::mutex mutex;

@@ -1,8 +1,9 @@
-// A small pool of worker threads that share the pass building: the nozzle bands of a head-data
-// sweep touch no common rows, counters or output bytes, so each band can run on its own thread.
+// A small pool of worker threads that share the pass building: the tasks of a head-data sweep
+// (groups of nozzle bands) touch no common rows, counters or output lines, so each can run on its
+// own thread.
 //
 // The pool is started once for a job (print base setup) and stopped when the job's buffers are
-// freed; a pass only hands out its bands and waits for them.
+// freed; a pass only hands out its tasks and waits for them.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 namespace velmora {
 
 // Threads that build a pass, the calling thread included: 0 picks the machine's spare cores
-// (hardware threads minus one, at least 1, at most 5); tests and benchmarks set it. Any thread,
-// not while a pass is being built.
+// (hardware threads minus one, at least 1, at most 3, the tasks of a sweep); tests and benchmarks
+// set it, larger values count as 3. Any thread, not while a pass is being built.
 void SetPassThreads(uint32_t threads);
 uint32_t PassThreads();
 

@@ -210,7 +210,7 @@ void BM_PassBuild(benchmark::State& state) {
 // Arguments: share of pixels with a dot, percent (the rest are 0); pass-building threads.
 BENCHMARK_TEMPLATE(BM_PassBuild, Mode::kDirect)
     ->Name("PassBuild/Direct")
-    ->ArgsProduct({{75, 30}, {1, 2, 3, 5}})
+    ->ArgsProduct({{75, 30}, {1, 2, 3}})
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_PassBuild, Mode::kReference)

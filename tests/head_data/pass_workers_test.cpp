@@ -44,7 +44,9 @@ class PassWorkers : public ::testing::Test {
 };
 
 TEST_F(PassWorkers, EveryTaskRunsOnceOnAnyThreadCount) {
-  for (const uint32_t threads : {1u, 2u, 3u, 5u}) {
+  SetPassThreads(9);
+  EXPECT_EQ(PassThreads(), 3u);  // a sweep has three tasks
+  for (const uint32_t threads : {1u, 2u, 3u}) {
     SCOPED_TRACE(threads);
     SetPassThreads(threads);
     StartPassWorkers();
