@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "pipeline/head_data_kernel.h"
@@ -63,14 +64,18 @@ head_data::BarSegment BarRange(const PrintJob& job, uint64_t firstByte, uint64_t
 
 }  // namespace
 
-uint8_t RowLane(uint8_t row) { return kLaneOfRow[row & 7]; }
+uint8_t RowLane(uint8_t row) {
+  return kLaneOfRow[row & 7];
+}
 
 bool IsFirstRow(uint8_t row) {
   row &= 7;
   return row == 0 || row == 5 || row == 1 || row == 4;
 }
 
-uint8_t PlaneColourCode(uint8_t plane) { return plane < 4 ? kPlaneCode[plane] : 0xFF; }
+uint8_t PlaneColourCode(uint8_t plane) {
+  return plane < 4 ? kPlaneCode[plane] : 0xFF;
+}
 
 HeadDataSpot HeadSpot(bool headB, uint8_t row, uint16_t nozzle, uint32_t column) {
   row &= 7;
@@ -119,22 +124,28 @@ uint8_t WhiteMaskFor(uint8_t whiteRate, uint32_t passNumber) {
   return static_cast<uint8_t>(~rotated);
 }
 
-void SetWhiteMask(PrintJob& job) { job.whiteMask = WhiteMaskFor(job.whiteRate, job.passNumber); }
+void SetWhiteMask(PrintJob& job) {
+  job.whiteMask = WhiteMaskFor(job.whiteRate, job.passNumber);
+}
 
 namespace head_data {
 
-SweepWorkspace& Workspace() {
-  static SweepWorkspace* const workspace = [] {
+SweepWorkspace& Workspace(uint32_t band) {
+  static SweepWorkspace* const workspaces = [] {
     // Huge pages when the system has them: the sweep reads 400 ring rows per plane at a time.
     constexpr size_t kHugePage = size_t{2} << 20;
-    const size_t length = (sizeof(SweepWorkspace) + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return new SweepWorkspace;
+    constexpr size_t kBytes = sizeof(SweepWorkspace) * kWorkspaces;
+    const size_t length = (kBytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return new SweepWorkspace[kWorkspaces];
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return new (reinterpret_cast<void*>(aligned)) SweepWorkspace;
+    auto* first = reinterpret_cast<SweepWorkspace*>(aligned);
+    for (uint32_t i = 0; i < kWorkspaces; ++i) new (first + i) SweepWorkspace;
+    return first;
   }();
-  return *workspace;
+  return workspaces[band < kWorkspaces ? band : 0];
 }
 
 bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayout& layout) {
@@ -185,7 +196,8 @@ bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayou
     if (source >= buffer && source < buffer + bufferBytes) {
       const size_t first = static_cast<size_t>(source - buffer);
       const size_t room = bufferBytes - first;
-      const size_t rows = room < job.rowStride ? 0 : (room - job.rowStride) / layout.nozzleStride + 1;
+      const size_t rows =
+          room < job.rowStride ? 0 : (room - job.rowStride) / layout.nozzleStride + 1;
       layout.sourceNozzles = static_cast<uint32_t>(std::min<size_t>(rows, kNozzlesPerRow));
     }
   }
@@ -208,8 +220,13 @@ bool LayoutPlane(const PrintJob& job, uint8_t plane, uint8_t* source, PlaneLayou
 }
 
 void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts) {
+  uint8_t* const out = parts.out != nullptr ? parts.out : job.pStaging;
+  if (out == nullptr) return;
+  if (count == 0) {
+    if (parts.overwrite) std::memset(out, 0, parts.outBytes);
+    return;
+  }
 #if defined(__x86_64__) || defined(__i386__)
-  if (job.pStaging == nullptr || count == 0) return;
   static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
                            __builtin_cpu_supports("avx2");
   if (bmi2) {
@@ -217,7 +234,6 @@ void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts pa
     return;
   }
 #endif
-  if (job.pStaging == nullptr || count == 0) return;
   SweepGeneric(job, planes, count, parts);
 }
 
@@ -277,7 +293,9 @@ void DrawColourBars(PrintJob& job) {
   SweepCurrentPlane(job, {true, false, false});
 }
 
-void PlaceMainBand(PrintJob& job) { SweepCurrentPlane(job, {false, true, false}); }
+void PlaceMainBand(PrintJob& job) {
+  SweepCurrentPlane(job, {false, true, false});
+}
 
 void PlaceFeatherBand(PrintJob& job) {
   if (job.featherRows == 0) return;
@@ -290,7 +308,9 @@ void BuildPlanePass(PrintJob& job) {
   SweepCurrentPlane(job, {true, true, job.featherRows > 0});
 }
 
-void BuildPassPlanes(PrintJob& job) {
+namespace {
+
+void SweepPass(PrintJob& job, head_data::SweepParts parts) {
   PlaneLayout layouts[5];
   size_t count = 0;
   const uint8_t planes = std::min<uint8_t>(job.colourCount, 5);
@@ -302,7 +322,19 @@ void BuildPassPlanes(PrintJob& job) {
     PlaneLayout layout;
     if (MapCurrentPlane(job, layout)) layouts[count++] = layout;
   }
-  if (count > 0) head_data::Sweep(job, layouts, count, {true, true, job.featherRows > 0});
+  if (count > 0 || parts.overwrite) head_data::Sweep(job, layouts, count, parts);
+}
+
+}  // namespace
+
+void BuildPassPlanes(PrintJob& job) {
+  SweepPass(job, {true, true, job.featherRows > 0});
+}
+
+void BuildPassPlanesInto(PrintJob& job, uint8_t* out, size_t bytes) {
+  if (out == nullptr) return;
+  bytes = std::min<size_t>(bytes, job.swathBufferSize);
+  SweepPass(job, {true, true, job.featherRows > 0, out, true, bytes});
 }
 
 }  // namespace velmora

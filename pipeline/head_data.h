@@ -1,5 +1,5 @@
 // Pass masks, feathering and head data: turns the pass-buffer rows that one carriage pass covers
-// into head data in the staging buffer, one colour plane after the other.
+// into head data, in the staging buffer or straight in the swath slot it is sent from.
 //
 // Head data is organised by pixel column: column X occupies bytes X * 1600 .. X * 1600 + 1599 of
 // pStaging; a column holds 100 groups of 16 bytes (bytes 0..3 head A first nozzle slot, one byte
@@ -23,8 +23,9 @@
 //
 // Threads: FeatherSetup runs inside the print base setup (transmit thread, while the job thread
 // waits for the "Job create" reply). Everything else runs on the thread that builds passes (the
-// job thread, or the GUI thread for test prints). Each operation works only on the PrintJob it
-// is given; the feathering table is one process-wide table, filled per job by FeatherSetup.
+// job thread, or the GUI thread for test prints); a sweep hands its band tasks to the pass workers
+// and waits for them. Each operation works only on the PrintJob it is given; the feathering table
+// is one process-wide table, filled per job by FeatherSetup.
 #pragma once
 
 #include <cstdint>
@@ -107,5 +108,11 @@ void BuildPlanePass(PrintJob& job);
 // is written while it is in cache. Leaves colourIndex, pRowOut and pRowOutB as that loop would.
 // Needs whiteMask set for the pass. Pass-building thread.
 void BuildPassPlanes(PrintJob& job);
+
+// BuildPassPlanes with the head data stored into out[0, bytes) instead of ORed into pStaging:
+// every byte of that range is written (bytes no plane prints are cleared), so `out` needs no
+// clearing beforehand; it must hold swathBufferSize bytes. The nozzle bands run on the pass
+// workers (pipeline/pass_workers.h). Pass-building thread.
+void BuildPassPlanesInto(PrintJob& job, uint8_t* out, size_t bytes);
 
 }  // namespace velmora

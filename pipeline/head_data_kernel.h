@@ -1,12 +1,15 @@
 // Internal interface of the head-data sweep: the plane layout that the mapping step derives from
 // the job, and the sweep that decodes pass-buffer rows and writes whole head-data columns.
 //
-// The sweep walks the head data column by column in tiles, once for each of five nozzle bands.
-// For every plane it decodes the rows of the band's nozzles a little ahead of the columns being
-// written into a small per-plane ring (one byte per nozzle pair and pixel), then assembles the
-// 16-byte groups of 16 columns at a time from the ring, transposing in registers, and ORs them
-// into the staging buffer. Every staging byte is written once, and the decoded pixels stay in
-// cache between decoding and use.
+// The sweep walks the head data column by column in tiles, once for each of three sweep tasks that
+// cover one or two of the five nozzle bands, so that each task completes whole 64-byte lines of
+// every column. For every plane it decodes the rows of the band's nozzles a little ahead of the
+// columns being written into a small per-plane ring (one byte per nozzle pair and pixel), then
+// assembles the 16-byte groups of 16 columns at a time from the ring, transposing in registers,
+// gathers a tile's lines and writes them out (stored, streamed into a swath slot, or ORed into the
+// staging buffer). Every head-data byte is written once, and the decoded pixels stay in cache
+// between decoding and use. The tasks share no rows, counters or lines and run on the pass
+// workers.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +27,12 @@ constexpr uint8_t kLaneGroupRow[8] = {0, 7, 5, 2, 1, 6, 4, 3};
 
 // One nozzle row that prints a plane.
 struct RowPlacement {
-  uint8_t row = 0;        // 0..7
-  uint8_t lane = 0;       // 0..3
+  uint8_t row = 0;   // 0..7
+  uint8_t lane = 0;  // 0..3
   bool headB = false;
-  bool first = false;     // first row of its pair (bits 0-3 of the lane byte)
-  bool fires = true;      // white rows: enabled by whiteMask (colour bars always fire)
-  int32_t offset = 0;     // head-data column of the row's first pixel in print order
+  bool first = false;  // first row of its pair (bits 0-3 of the lane byte)
+  bool fires = true;   // white rows: enabled by whiteMask (colour bars always fire)
+  int32_t offset = 0;  // head-data column of the row's first pixel in print order
 };
 
 // Bar of a plane: print-order pixel range and the ring bits it sets.
@@ -43,11 +46,11 @@ struct BarSegment {
 struct PlaneLayout {
   bool print = false;
   uint8_t plane = 0;
-  uint8_t rowCount = 0;             // 2 for colours, 8 for white
-  RowPlacement rows[8];             // colours: [0] first row, [1] second row
-  uint8_t* source = nullptr;        // row of nozzle 0 in the pass buffer
-  size_t nozzleStride = 0;          // bytes from one nozzle's row to the next (P x rowStride)
-  uint32_t sourceNozzles = 0;       // nozzles whose rows lie inside the pass buffer
+  uint8_t rowCount = 0;        // 2 for colours, 8 for white
+  RowPlacement rows[8];        // colours: [0] first row, [1] second row
+  uint8_t* source = nullptr;   // row of nozzle 0 in the pass buffer
+  size_t nozzleStride = 0;     // bytes from one nozzle's row to the next (P x rowStride)
+  uint32_t sourceNozzles = 0;  // nozzles whose rows lie inside the pass buffer
   BarSegment bars[4];
   uint8_t barCount = 0;
 };
@@ -57,6 +60,12 @@ struct SweepParts {
   bool bars = false;
   bool mainBand = false;
   bool featherBand = false;
+  // Where the head data goes: nullptr for pStaging (ORed into it). With `overwrite` the columns the
+  // sweep covers are stored, not ORed, and every other byte of out[0, outBytes) is cleared, so the
+  // target needs no clearing beforehand.
+  uint8_t* out = nullptr;
+  bool overwrite = false;
+  size_t outBytes = 0;
 };
 
 // Fills `layout` for plane `plane` of the pass described by `job` (reverse, offsets, colour
@@ -80,15 +89,21 @@ constexpr uint32_t kBandPairs = 40;  // nozzle pairs (m, m + 200) of a band
 // Largest column spread between the rows of one plane that the ring can hold.
 constexpr int32_t kMaxRowSpread = 600;
 
-// Working memory of the sweep, one for the process (one sweep runs at a time).
+// Working memory of the sweep, one per nozzle band (one sweep runs at a time): the band's rings and
+// drop counters, and the tile buffer of a sweep task that starts with the band.
+constexpr uint32_t kTileColumns = 64;
+constexpr uint32_t kTileStride = 640;  // tile-buffer bytes per column
 struct SweepWorkspace {
   alignas(64) uint8_t ring[5][kRingBlocks][kBandPairs][kRingRowBytes];
+  alignas(64) uint8_t tile[kTileColumns * kTileStride];
   uint8_t smallDropCounter[5][400];
   uint8_t largeDropCounter[5][400];
 };
-SweepWorkspace& Workspace();
+constexpr uint32_t kWorkspaces = kBands;
+SweepWorkspace& Workspace(uint32_t band = 0);
 
-// Runs the sweep over `count` planes. Pass-building thread; one sweep at a time.
+// Runs the sweep over `count` planes, its nozzle bands spread over the pass workers
+// (pipeline/pass_workers.h). Pass-building thread; one sweep at a time.
 void Sweep(PrintJob& job, const PlaneLayout* planes, size_t count, SweepParts parts);
 
 // The sweep as compiled for processors with the bit-deposit and 256-bit vector instructions, and

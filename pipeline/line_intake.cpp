@@ -14,17 +14,9 @@ namespace {
 
 constexpr uint8_t kPlanes = 5;
 
-// One pass of a round: direction, a clean staging buffer, build, count, queue.
-bool BuildAndQueuePass(PrintJob& job) {
-  job.reverse = NextDirection(job);
-  if (job.pStaging != nullptr) std::memset(job.pStaging, 0, job.swathBufferSize);
-  BuildPass(job);
-  job.passNumber += 1;
-  return QueueSwath(job);
-}
-
 bool RunRound(PrintJob& job) {
   for (uint32_t i = 0; i < job.roundPasses; ++i) {
+    job.reverse = NextDirection(job);
     if (!BuildAndQueuePass(job)) return false;
   }
   ShiftPassBuffers(job);
@@ -80,7 +72,9 @@ bool LineIntake(PrintJob& job, uint8_t plane, uint32_t byteCount, const uint8_t*
   return true;
 }
 
-bool BuildRound(PrintJob& job) { return RunRound(job); }
+bool BuildRound(PrintJob& job) {
+  return RunRound(job);
+}
 
 bool FlushLastSwaths(PrintJob& job) {
   const int rounds = (job.featherLevel >= 70 || job.passCount >= 5) ? 4 : 3;

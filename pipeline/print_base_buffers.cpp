@@ -6,6 +6,7 @@
 
 #include "link/log.h"
 #include "pipeline/head_data_kernel.h"
+#include "pipeline/pass_workers.h"
 #include "pipeline/print_base.h"
 
 namespace velmora {
@@ -29,7 +30,8 @@ uint8_t* MapZeroed(size_t bytes) {
   if (base == MAP_FAILED) return nullptr;
   auto* start = static_cast<uint8_t*>(base);
   // Data on a huge-page boundary, the header just before it.
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t first =
+      (reinterpret_cast<uintptr_t>(start) + kHeader + kHugePage - 1) & ~(kHugePage - 1);
   auto* data = reinterpret_cast<uint8_t*>(first);
   ::madvise(data, bytes, MADV_HUGEPAGE);
   void* header[2] = {base, reinterpret_cast<void*>(length)};
@@ -100,7 +102,9 @@ bool AllocateBuffers(PrintJob& job) {
     slot.header[kSwathSpeedOffset] = static_cast<uint8_t>(speed);
     slot.header[kSwathSpeedOffset + 1] = static_cast<uint8_t>(speed >> 8);
     slot.header[kSwathSpitModeOffset] = 0;
-    slot.data = static_cast<uint8_t*>(std::malloc(job.swathBufferSize));
+    // Whole 64-byte lines, so that the pass builder can stream its head data into the slot.
+    const size_t lines = (size_t{job.swathBufferSize} + 63) / 64 * 64;
+    slot.data = static_cast<uint8_t*>(std::aligned_alloc(64, lines));
     if (slot.data == nullptr) {
       Log(job, "mem: malloc PrintOutBuf fail! %d-%d", static_cast<int>(i),
           static_cast<int>(job.swathBufferSize));
@@ -123,11 +127,13 @@ bool AllocateBuffers(PrintJob& job) {
   job.queueOpen = 0;
   job.buffersAllocated = 1;
   head_data::Workspace();  // the pass builder's working memory, made once per process
+  StartPassWorkers();
   return true;
 }
 
 void FreeBuffers(PrintJob& job) {
   if (job.buffersAllocated != 1) return;
+  StopPassWorkers();
   ReleaseAll(job);
   job.buffersAllocated = 0;
   Log(job, "mem: free --");

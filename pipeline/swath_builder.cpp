@@ -55,10 +55,11 @@ uint16_t SwathSpanOf(const PrintJob& job) {
 
 }  // namespace
 
-void BuildPass(PrintJob& job) {
-  if (job.swathNumber.load() >= job.swathLimit || job.roundPasses == 0 || job.buffersAllocated == 0) {
+bool BeginPass(PrintJob& job) {
+  if (job.swathNumber.load() >= job.swathLimit || job.roundPasses == 0 ||
+      job.buffersAllocated == 0) {
     job.passEmpty = 1;
-    return;
+    return false;
   }
   job.passIndex = static_cast<uint8_t>(job.passNumber % job.roundPasses);
   uint16_t startRow = static_cast<uint16_t>(job.passIndex * job.stepLines);
@@ -73,7 +74,7 @@ void BuildPass(PrintJob& job) {
   }
   if (PassWindowEmpty(job, windowStart, windowRows)) {
     job.passEmpty = 1;
-    return;
+    return false;
   }
   job.passFirstByte = 0;
   job.passEndByte = job.rowStride;
@@ -85,33 +86,29 @@ void BuildPass(PrintJob& job) {
 
   job.passEmpty = 0;
   SetWhiteMask(job);
-
-  // Every colour plane of the pass: pRowOut is row passStartRow of the plane's pass buffer (and
-  // with doubleHead pRowOutB row passStartRow - layerDelayLines + headBVerticalOffset), encoded in
-  // one sweep over the head data with the same result as one BuildPlanePass per plane.
-  BuildPassPlanes(job);
-
   job.swathSpan = SwathSpanOf(job);
   job.swathDataBytes = (job.swathSpan + 2 * job.rowStride + 128) * kColumnGroupBytes;
+  return true;
 }
 
-void FillSwath(PrintJob& job, Swath* slot) {
-  if (slot == nullptr) return;
-  Swath& s = *slot;
+namespace {
 
-  // Head data: whole 320-byte units, never more than the slot's buffer holds.
-  uint32_t length = (job.swathDataBytes + kDataLengthUnit - 1) / kDataLengthUnit * kDataLengthUnit;
-  length = std::min(length, job.swathBufferSize / kDataLengthUnit * kDataLengthUnit);
-  if (s.data == nullptr || job.pStaging == nullptr) length = 0;
-  if (length > 0) std::memcpy(s.data, job.pStaging, length);
-  s.dataLength = length;
+// Head data bytes a swath sends: whole 320-byte units, never more than a slot's buffer holds.
+uint32_t HeadDataLength(const PrintJob& job) {
+  const uint32_t length =
+      (job.swathDataBytes + kDataLengthUnit - 1) / kDataLengthUnit * kDataLengthUnit;
+  return std::min(length, job.swathBufferSize / kDataLengthUnit * kDataLengthUnit);
+}
 
+// The swath header of the pass just built (and the lines fed so far).
+void WriteSwathHeader(PrintJob& job, Swath& s) {
   // Carriage positions in 1/150 inch; the division truncates at each step, left to right.
   uint32_t start = 0;
   uint32_t end = 0;
   if (job.dotClockDivB != 0) {
     const uint32_t a = job.passFirstByte * 4 / job.dotClockDivB * job.dotClockMulB;
-    const uint32_t b = (job.swathSpan + job.passEndByte * 4) / job.dotClockDivB * job.dotClockMulB + job.clockLead;
+    const uint32_t b =
+        (job.swathSpan + job.passEndByte * 4) / job.dotClockDivB * job.dotClockMulB + job.clockLead;
     start = job.reverse ? b : a;
     end = job.reverse ? a : b;
   }
@@ -119,14 +116,14 @@ void FillSwath(PrintJob& job, Swath* slot) {
   end += job.carriageOffset;
 
   SetSwathAdvanceLines(s, job.stepLines);
-  const uint64_t cap = job.seamless
-                           ? static_cast<uint64_t>(job.copies) * job.imageLines + job.copyGapLines
-                           : (static_cast<uint64_t>(job.imageLines) + job.copyGapLines) * job.copies;
+  const uint64_t cap =
+      job.seamless ? static_cast<uint64_t>(job.copies) * job.imageLines + job.copyGapLines
+                   : (static_cast<uint64_t>(job.imageLines) + job.copyGapLines) * job.copies;
   const uint64_t fed = std::min<uint64_t>(static_cast<uint64_t>(job.linesFed) + job.stepLines, cap);
   job.linesFed = static_cast<uint32_t>(fed);
   SetSwathLinesFed(s, job.linesFed);
-  Log(job, "打印行 = %d - %d - %d - %d - %d", job.linesFed, job.imageLines, job.copyGapLines, job.copies,
-      job.stepLines);
+  Log(job, "打印行 = %d - %d - %d - %d - %d", job.linesFed, job.imageLines, job.copyGapLines,
+      job.copies, job.stepLines);
 
   SetHeaderU8(s, swath_header::kZero0, 0);
   SetHeaderU8(s, swath_header::kZero1, 0);
@@ -144,8 +141,75 @@ void FillSwath(PrintJob& job, Swath* slot) {
   SetHeaderU16(s, swath_header::kZero26, 0);
   SetSwathAdvanceSteps(s, job.stepMotorSteps);
 
-  Log(job, "Create Swath%d, %d, pos:%d-%d Csteps:%d, lines:%d,Set:%X-%X", job.swathNumber.load(), job.reverse,
-      static_cast<uint16_t>(start), static_cast<uint16_t>(end), job.stepMotorSteps, job.linesFed, 0, 0);
+  Log(job, "Create Swath%d, %d, pos:%d-%d Csteps:%d, lines:%d,Set:%X-%X", job.swathNumber.load(),
+      job.reverse, static_cast<uint16_t>(start), static_cast<uint16_t>(end), job.stepMotorSteps,
+      job.linesFed, 0, 0);
+}
+
+// Before the slot of a pass with data: the pending empty steps go out as one advance swath (none
+// before the first swath or right after a flush).
+void SendPendingEmptySteps(PrintJob& job) {
+  if (job.emptySteps > 0 && job.swathPending == 1) {
+    SendEmptySteps(static_cast<uint32_t>(job.stepMotorSteps) * job.emptySteps, job, 0);
+  }
+  job.emptySteps = 0;
+  job.swathPending = 1;
+}
+
+// The slot just filled becomes the open one; the previous open slot is ready to send.
+void OpenSlot(PrintJob& job, Swath* slot) {
+  if (job.pOpenSwath != nullptr) SetSwathState(job.pOpenSwath, kSwathReady);
+  job.pOpenSwath = slot;
+}
+
+}  // namespace
+
+void BuildPass(PrintJob& job) {
+  if (!BeginPass(job)) return;
+  // Every colour plane of the pass: pRowOut is row passStartRow of the plane's pass buffer (and
+  // with doubleHead pRowOutB row passStartRow - layerDelayLines + headBVerticalOffset), encoded in
+  // one sweep over the head data with the same result as one BuildPlanePass per plane.
+  BuildPassPlanes(job);
+}
+
+void BuildPassReference(PrintJob& job) {
+  if (job.pStaging != nullptr) std::memset(job.pStaging, 0, job.swathBufferSize);
+  BuildPass(job);
+}
+
+void BuildPassIntoSlot(PrintJob& job, Swath& slot) {
+  // The head data goes straight into the slot it is sent from: every byte written once.
+  const uint32_t length = slot.data == nullptr ? 0 : HeadDataLength(job);
+  if (length > 0) BuildPassPlanesInto(job, slot.data, length);
+  slot.dataLength = length;
+  WriteSwathHeader(job, slot);
+}
+
+bool BuildAndQueuePass(PrintJob& job) {
+  if (!BeginPass(job)) {
+    job.passNumber += 1;
+    return QueueSwath(job);
+  }
+  SendPendingEmptySteps(job);
+  Swath* slot = AcquireSlot(job);
+  if (slot == nullptr || JobMustStop(job)) {
+    job.passNumber += 1;
+    return false;
+  }
+  BuildPassIntoSlot(job, *slot);
+  job.passNumber += 1;
+  OpenSlot(job, slot);
+  return true;
+}
+
+void FillSwath(PrintJob& job, Swath* slot) {
+  if (slot == nullptr) return;
+  Swath& s = *slot;
+  uint32_t length = HeadDataLength(job);
+  if (s.data == nullptr || job.pStaging == nullptr) length = 0;
+  if (length > 0) std::memcpy(s.data, job.pStaging, length);
+  s.dataLength = length;
+  WriteSwathHeader(job, s);
 }
 
 void SendEmptySteps(uint32_t steps, PrintJob& job, uint32_t last) {
@@ -174,18 +238,12 @@ bool QueueSwath(PrintJob& job) {
     job.emptySteps += 1;
     return true;
   }
-  // Empty passes before the first swath and right after a flush advance no paper.
-  if (job.emptySteps > 0 && job.swathPending == 1) {
-    SendEmptySteps(static_cast<uint32_t>(job.stepMotorSteps) * job.emptySteps, job, 0);
-  }
-  job.emptySteps = 0;
-  job.swathPending = 1;
+  SendPendingEmptySteps(job);
 
   Swath* slot = AcquireSlot(job);
   if (slot == nullptr || JobMustStop(job)) return false;
   FillSwath(job, slot);
-  if (job.pOpenSwath != nullptr) SetSwathState(job.pOpenSwath, kSwathReady);
-  job.pOpenSwath = slot;
+  OpenSlot(job, slot);
   return true;
 }
 

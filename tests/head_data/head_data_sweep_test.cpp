@@ -1,10 +1,13 @@
 // The production sweep against a pixel-by-pixel builder, on random pass buffers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "head_data_fixture.h"
 #include "pipeline/head_data_kernel.h"
+#include "pipeline/pass_workers.h"
 #include "platform/clock.h"
 #include "reference_head_data.h"
 
@@ -67,9 +70,9 @@ uint8_t* RowOf(PrintJob& job, int plane, int64_t row) {
 void BuildByReference(PrintJob& job) {
   for (int p = 0; p < 5; ++p) {
     job.colourIndex = static_cast<uint8_t>(p);
-    const int64_t row = p == 4 && job.doubleHead
-                            ? int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset
-                            : job.passStartRow;
+    const int64_t row = p == 4 && job.doubleHead ? int64_t{job.passStartRow} - job.layerDelayLines +
+                                                       job.headBVerticalOffset
+                                                 : job.passStartRow;
     ReferencePlanePass(job, RowOf(job, p, row));
   }
 }
@@ -86,9 +89,11 @@ void ExpectSameResult(HeadDataJob& a, HeadDataJob& b) {
     }
   }
   for (int p = 0; p < 5; ++p) {
-    EXPECT_EQ(std::memcmp(x.pPassBuffer[p], y.pPassBuffer[p], a.PassBytes()), 0) << "pass buffer " << p;
+    EXPECT_EQ(std::memcmp(x.pPassBuffer[p], y.pPassBuffer[p], a.PassBytes()), 0)
+        << "pass buffer " << p;
   }
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(x.dotCount[p].load(), y.dotCount[p].load()) << "plane " << p;
+  for (int p = 0; p < 4; ++p)
+    EXPECT_EQ(x.dotCount[p].load(), y.dotCount[p].load()) << "plane " << p;
 }
 
 class SweepMatchesReference : public ::testing::TestWithParam<SweepCase> {
@@ -129,7 +134,8 @@ TEST_P(SweepMatchesReference, PlaneByPlane) {
   for (int p = 0; p < 5; ++p) {
     job.colourIndex = static_cast<uint8_t>(p);
     job.pRowOut = RowOf(job, p, job.passStartRow);
-    job.pRowOutB = RowOf(job, p, int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset);
+    job.pRowOutB =
+        RowOf(job, p, int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset);
     BuildPlanePass(job);
   }
   BuildByReference(slow.job());
@@ -149,14 +155,66 @@ TEST_P(SweepMatchesReference, PortableSweep) {
   size_t count = 0;
   for (uint8_t p = 0; p < 5; ++p) {
     job.colourIndex = p;
-    const int64_t row = p == 4 && job.doubleHead
-                            ? int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset
-                            : job.passStartRow;
+    const int64_t row = p == 4 && job.doubleHead ? int64_t{job.passStartRow} - job.layerDelayLines +
+                                                       job.headBVerticalOffset
+                                                 : job.passStartRow;
     if (head_data::LayoutPlane(job, p, RowOf(job, p, row), layouts[count])) ++count;
   }
   head_data::SweepGeneric(job, layouts, count, {true, true, job.featherRows > 0});
   BuildByReference(slow.job());
   ExpectSameResult(fast, slow);
+}
+
+// The pass stored straight into a target that holds old bytes, on one and on several threads and
+// with the portable sweep: every byte the swath sends equals the reference built into a cleared
+// staging buffer, and nothing past the given length is touched.
+TEST_P(SweepMatchesReference, StoredIntoTarget) {
+  const SweepCase& c = GetParam();
+  HeadGeometry g = c.geometry;
+  g.featherRows = FeatherRowsFor(c.featherLevel);
+  struct Run {
+    uint32_t threads;
+    bool portable;
+  };
+  for (const Run run : {Run{1, false}, Run{3, false}, Run{2, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << run.threads << " threads" << (run.portable ? ", portable" : ""));
+    SetPassThreads(run.threads);
+    StartPassWorkers();
+    HeadDataJob fast(g);
+    HeadDataJob slow(g);
+    Configure(fast, c, 13);
+    Configure(slow, c, 13);
+    PrintJob& job = fast.job();
+    // Two columns short of the end, so that clearing must stop at the length it is given.
+    const size_t bytes = job.swathBufferSize - 2 * 1600 - 320;
+    std::vector<uint8_t> target(job.swathBufferSize, 0xA5);
+    if (run.portable) {
+      head_data::PlaneLayout layouts[5];
+      size_t count = 0;
+      for (uint8_t p = 0; p < 5; ++p) {
+        job.colourIndex = p;
+        const int64_t row =
+            p == 4 && job.doubleHead
+                ? int64_t{job.passStartRow} - job.layerDelayLines + job.headBVerticalOffset
+                : job.passStartRow;
+        if (head_data::LayoutPlane(job, p, RowOf(job, p, row), layouts[count])) ++count;
+      }
+      head_data::SweepGeneric(job, layouts, count,
+                              {true, true, job.featherRows > 0, target.data(), true, bytes});
+    } else {
+      BuildPassPlanesInto(job, target.data(), bytes);
+      EXPECT_EQ(job.colourIndex, 4);
+    }
+    BuildByReference(slow.job());
+    std::memcpy(job.pStaging, target.data(), bytes);
+    std::memset(job.pStaging + bytes, 0, job.swathBufferSize - bytes);
+    ExpectSameResult(fast, slow);
+    EXPECT_EQ(target[bytes], 0xA5);
+    EXPECT_EQ(target.back(), 0xA5);
+  }
+  SetPassThreads(0);
+  StopPassWorkers();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,9 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"BarsForward", {300, 600, 30, 0, 2}, 0, false, false, 0xC1, 2, 798, 0, 0.3},
         SweepCase{"BarsReverse", {270, 600, 54, 0, 1}, 0, true, false, 0x3E, 3, 10, 7, 0.3},
         SweepCase{"Feather40", {300, 1200, 36, 0, 0}, 20, false, false, 0xFF, 5, 197, 0, 0.7},
-        SweepCase{"Feather200Reverse", {360, 1200, 72, 0, 1}, 100, true, false, 0xFF, 6, 1000, 3, 0.9},
+        SweepCase{
+            "Feather200Reverse", {360, 1200, 72, 0, 1}, 100, true, false, 0xFF, 6, 1000, 3, 0.9},
         SweepCase{"Feather355", {450, 2400, 36, 0, 0}, 255, false, true, 0x7F, 7, 300, 0, 0.5},
-        SweepCase{"DoubleHeadReverse", {360, 1800, 108, 0, 1}, 60, true, true, 0x81, 9, 500, 11, 0.5},
+        SweepCase{
+            "DoubleHeadReverse", {360, 1800, 108, 0, 1}, 60, true, true, 0x81, 9, 500, 11, 0.5},
         SweepCase{"Dense", {300, 600, 96, 0, 0}, 0, false, false, 0xFF, 0, 0, 0, 1.0},
         SweepCase{"Sparse", {300, 600, 96, 0, 0}, 30, true, false, 0xFF, 0, 0, 0, 0.01}),
     [](const ::testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.name); });
