@@ -10,11 +10,21 @@
 
 namespace velmora {
 
-uint16_t CommandPacket::Kind() const { return GetU16(bytes); }
-void CommandPacket::SetU16(size_t offset, uint16_t value) { PutU16(bytes + offset, value); }
-void CommandPacket::SetU32(size_t offset, uint32_t value) { PutU32(bytes + offset, value); }
-uint16_t CommandPacket::U16(size_t offset) const { return GetU16(bytes + offset); }
-uint32_t CommandPacket::U32(size_t offset) const { return GetU32(bytes + offset); }
+uint16_t CommandPacket::Kind() const {
+  return GetU16(bytes);
+}
+void CommandPacket::SetU16(size_t offset, uint16_t value) {
+  PutU16(bytes + offset, value);
+}
+void CommandPacket::SetU32(size_t offset, uint32_t value) {
+  PutU32(bytes + offset, value);
+}
+uint16_t CommandPacket::U16(size_t offset) const {
+  return GetU16(bytes + offset);
+}
+uint32_t CommandPacket::U32(size_t offset) const {
+  return GetU32(bytes + offset);
+}
 
 namespace {
 

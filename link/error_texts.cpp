@@ -115,6 +115,8 @@ const char* ErrorText(int code, bool chinese) {
   return chinese ? kChinese[code] : kEnglish[code];
 }
 
-const char* ErrorText(int code) { return ErrorText(code, platform::IsChineseUi()); }
+const char* ErrorText(int code) {
+  return ErrorText(code, platform::IsChineseUi());
+}
 
 }  // namespace velmora

@@ -12,7 +12,9 @@ constexpr std::string_view kInProcessLocation = "1-1";
 // Forwards transfers to the peer while the peer is still plugged in as it was at open.
 class InProcessDevice final : public UsbDevice {
  public:
-  InProcessDevice(UsbPeer& peer, uint32_t generation) : peer_(peer), generation_(generation) { peer_.Opened(); }
+  InProcessDevice(UsbPeer& peer, uint32_t generation) : peer_(peer), generation_(generation) {
+    peer_.Opened();
+  }
   ~InProcessDevice() override { peer_.Closed(); }
 
   int BulkWrite(uint32_t pipe, const uint8_t* data, size_t length) override {
@@ -48,13 +50,15 @@ class InProcessDevice final : public UsbDevice {
 
 bool InProcessBackend::ListInterfacePaths(std::vector<std::string>& paths) {
   paths.clear();
-  if (peer_.Present()) paths.push_back(UsbInterfacePath(peer_.VendorId(), peer_.ProductId(), kInProcessLocation));
+  if (peer_.Present())
+    paths.push_back(UsbInterfacePath(peer_.VendorId(), peer_.ProductId(), kInProcessLocation));
   return true;
 }
 
 std::unique_ptr<UsbDevice> InProcessBackend::Open(const std::string& path) {
   if (!peer_.Present()) return nullptr;
-  if (path != UsbInterfacePath(peer_.VendorId(), peer_.ProductId(), kInProcessLocation)) return nullptr;
+  if (path != UsbInterfacePath(peer_.VendorId(), peer_.ProductId(), kInProcessLocation))
+    return nullptr;
   return std::make_unique<InProcessDevice>(peer_, peer_.PlugGeneration());
 }
 

@@ -32,8 +32,8 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 
 uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Transfer time-outs run on the real steady clock on purpose: they bound socket I/O with a peer
@@ -41,12 +41,15 @@ uint32_t GetU32(const uint8_t* p) {
 // cannot measure how long a peer takes to answer.
 using Deadline = std::chrono::steady_clock::time_point;
 
-Deadline DeadlineIn(unsigned ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+Deadline DeadlineIn(unsigned ms) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
 
 // Waits until `fd` is ready for `events`; 0, or ETIMEDOUT / an errno value.
 int WaitReady(int fd, short events, Deadline deadline) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ETIMEDOUT;
     pollfd p{fd, events, 0};
     int r = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -56,9 +59,10 @@ int WaitReady(int fd, short events, Deadline deadline) {
   }
 }
 
-int SendAll(int fd, const uint8_t* header, size_t headerBytes, const uint8_t* data, size_t dataBytes,
-            Deadline deadline) {
-  iovec parts[2] = {{const_cast<uint8_t*>(header), headerBytes}, {const_cast<uint8_t*>(data), dataBytes}};
+int SendAll(int fd, const uint8_t* header, size_t headerBytes, const uint8_t* data,
+            size_t dataBytes, Deadline deadline) {
+  iovec parts[2] = {{const_cast<uint8_t*>(header), headerBytes},
+                    {const_cast<uint8_t*>(data), dataBytes}};
   int count = dataBytes > 0 ? 2 : 1;
   iovec* next = parts;
   while (count > 0) {
@@ -110,7 +114,8 @@ int Connect(const SimAddress& address, unsigned timeoutMs) {
   if (address.family == SimAddress::Family::Unix) {
     auto* un = reinterpret_cast<sockaddr_un*>(&storage);
     un->sun_family = AF_UNIX;
-    std::memcpy(un->sun_path, address.path.data(), address.path.size());  // length checked by the parser
+    std::memcpy(un->sun_path, address.path.data(),
+                address.path.size());  // length checked by the parser
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.path.size() + 1);
   } else if (address.family == SimAddress::Family::Tcp4) {
     domain = AF_INET;
@@ -225,16 +230,19 @@ std::optional<SimAddress> ParseSimAddress(std::string_view text, std::string* wh
     if (address.path.find('\0') != std::string::npos) return fail("socket path holds a NUL");
     return address;
   }
-  if (!text.starts_with(kTcpPrefix)) return fail("device must be usb, sim:unix:PATH or sim:tcp:127.0.0.1:PORT");
+  if (!text.starts_with(kTcpPrefix))
+    return fail("device must be usb, sim:unix:PATH or sim:tcp:127.0.0.1:PORT");
   std::string_view rest = text.substr(kTcpPrefix.size());
   size_t colon = rest.rfind(':');
   if (colon == std::string_view::npos) return fail("sim:tcp needs HOST:PORT");
   std::string_view host = rest.substr(0, colon);
   std::string_view port = rest.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   unsigned value = 0;
   auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (port.empty() || error != std::errc() || end != port.data() + port.size() || value == 0 || value > 0xFFFF) {
+  if (port.empty() || error != std::errc() || end != port.data() + port.size() || value == 0 ||
+      value > 0xFFFF) {
     return fail("sim:tcp needs a port 1..65535");
   }
   address.port = static_cast<uint16_t>(value);
@@ -254,7 +262,9 @@ std::optional<SimAddress> ParseSimAddress(std::string_view text, std::string* wh
   return fail("sim:tcp needs a numeric loopback address");
 }
 
-std::string SocketBackend::InterfacePath() { return UsbInterfacePath(0x1201, 0x4852, "sim-1"); }
+std::string SocketBackend::InterfacePath() {
+  return UsbInterfacePath(0x1201, 0x4852, "sim-1");
+}
 
 bool SocketBackend::ListInterfacePaths(std::vector<std::string>& paths) {
   paths.clear();

@@ -16,9 +16,9 @@ namespace velmora {
 // Where the virtual printer listens.
 struct SimAddress {
   enum class Family { Unix, Tcp4, Tcp6 } family = Family::Unix;
-  std::string path;      // Unix socket path
-  std::string host;      // loopback address text (Tcp4, Tcp6)
-  uint16_t port = 0;     // TCP port
+  std::string path;   // Unix socket path
+  std::string host;   // loopback address text (Tcp4, Tcp6)
+  uint16_t port = 0;  // TCP port
 };
 
 // Parses "sim:unix:PATH" or "sim:tcp:HOST:PORT" (HOST a loopback address: 127.x.x.x or ::1).

@@ -36,16 +36,14 @@ void DecideFarEnd(PrintJob& job, Swath& slot, const PrinterParameters& params) {
   Log(job, "闪喷spit:%dmm-%d, mode:0x%X", length, job.spitInterval, kFarEndSpitMode);
 }
 
-void DecideNearEnd(PrintJob& job, Swath& slot, const PrinterParameters& params,
-                   SpitState& state) {
+void DecideNearEnd(PrintJob& job, Swath& slot, const PrinterParameters& params, SpitState& state) {
   if (SwathEndPos(slot) > SwathStartPos(slot)) return;
   const uint32_t length = job.spitLength * 6000u / 254u;
   if (job.firstPasses == 1) {
     ++state.firstPassCounter;
     if (state.firstPassCounter % 3 == 0) {
       MarkSpit(job, slot, length, kNearEndSpitMode);
-      Log(job, "启动初始打印闪喷spit:%d-%d, mode:0x%X", length, job.spitInterval,
-          kNearEndSpitMode);
+      Log(job, "启动初始打印闪喷spit:%d-%d, mode:0x%X", length, job.spitInterval, kNearEndSpitMode);
     }
     return;
   }

@@ -19,18 +19,30 @@ namespace {
 
 int ErrnoOf(int libusbError) {
   switch (libusbError) {
-    case LIBUSB_ERROR_TIMEOUT: return ETIMEDOUT;
-    case LIBUSB_ERROR_NO_DEVICE: return ENODEV;
-    case LIBUSB_ERROR_NOT_FOUND: return ENOENT;
-    case LIBUSB_ERROR_PIPE: return EPIPE;
-    case LIBUSB_ERROR_OVERFLOW: return EOVERFLOW;
-    case LIBUSB_ERROR_ACCESS: return EACCES;
-    case LIBUSB_ERROR_BUSY: return EBUSY;
-    case LIBUSB_ERROR_INTERRUPTED: return EINTR;
-    case LIBUSB_ERROR_NO_MEM: return ENOMEM;
-    case LIBUSB_ERROR_NOT_SUPPORTED: return ENOSYS;
-    case LIBUSB_ERROR_INVALID_PARAM: return EINVAL;
-    default: return EIO;
+    case LIBUSB_ERROR_TIMEOUT:
+      return ETIMEDOUT;
+    case LIBUSB_ERROR_NO_DEVICE:
+      return ENODEV;
+    case LIBUSB_ERROR_NOT_FOUND:
+      return ENOENT;
+    case LIBUSB_ERROR_PIPE:
+      return EPIPE;
+    case LIBUSB_ERROR_OVERFLOW:
+      return EOVERFLOW;
+    case LIBUSB_ERROR_ACCESS:
+      return EACCES;
+    case LIBUSB_ERROR_BUSY:
+      return EBUSY;
+    case LIBUSB_ERROR_INTERRUPTED:
+      return EINTR;
+    case LIBUSB_ERROR_NO_MEM:
+      return ENOMEM;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+      return ENOSYS;
+    case LIBUSB_ERROR_INVALID_PARAM:
+      return EINVAL;
+    default:
+      return EIO;
   }
 }
 
@@ -71,7 +83,8 @@ BulkInterface FindBulkInterface(libusb_device* device) {
     uint8_t in = 0;
     for (int e = 0; e < setting.bNumEndpoints; ++e) {
       const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
-      if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
+      if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
+        continue;
       bool isIn = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
       if (isIn && in == 0) in = endpoint.bEndpointAddress;
       if (!isIn && out == 0) out = endpoint.bEndpointAddress;
@@ -84,9 +97,12 @@ BulkInterface FindBulkInterface(libusb_device* device) {
 
 class LibusbDevice final : public UsbDevice {
  public:
-  LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, BulkInterface interface,
-               unsigned timeoutMs)
-      : context_(std::move(context)), handle_(handle), interface_(interface), timeoutMs_(timeoutMs) {}
+  LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle,
+               BulkInterface interface, unsigned timeoutMs)
+      : context_(std::move(context)),
+        handle_(handle),
+        interface_(interface),
+        timeoutMs_(timeoutMs) {}
 
   ~LibusbDevice() override {
     libusb_release_interface(handle_, interface_.number);
@@ -104,10 +120,11 @@ class LibusbDevice final : public UsbDevice {
 
   int BulkRead(uint32_t pipe, uint8_t* buffer, size_t capacity, size_t& received) override {
     received = 0;
-    if (pipe != kPipeBulkIn || capacity > INT_MAX || (buffer == nullptr && capacity > 0)) return EINVAL;
+    if (pipe != kPipeBulkIn || capacity > INT_MAX || (buffer == nullptr && capacity > 0))
+      return EINVAL;
     int transferred = 0;
-    int r = libusb_bulk_transfer(handle_, interface_.inEndpoint, buffer, static_cast<int>(capacity), &transferred,
-                                 timeoutMs_);
+    int r = libusb_bulk_transfer(handle_, interface_.inEndpoint, buffer, static_cast<int>(capacity),
+                                 &transferred, timeoutMs_);
     if (r != 0) return ErrnoOf(r);
     if (transferred < 0 || static_cast<size_t>(transferred) > capacity) return EOVERFLOW;
     received = static_cast<size_t>(transferred);
@@ -164,7 +181,8 @@ std::unique_ptr<UsbDevice> LibusbBackend::Open(const std::string& path) {
     if (interface.number < 0) continue;
     libusb_device_handle* handle = nullptr;
     if (libusb_open(list[i], &handle) != 0) continue;
-    // Where detaching is not supported, the claim below fails if a kernel driver holds the interface.
+    // Where detaching is not supported, the claim below fails if a kernel driver holds the
+    // interface.
     libusb_set_auto_detach_kernel_driver(handle, 1);
     if (libusb_claim_interface(handle, interface.number) != 0) {
       libusb_close(handle);

@@ -44,7 +44,8 @@ std::string Upper(std::string_view text) {
 std::unique_ptr<UsbBackend> MakeUsbBackend(std::string_view device, std::string* why) {
   if (device.empty() || device == "usb") return std::make_unique<LibusbBackend>();
   std::string reason;
-  if (auto address = ParseSimAddress(device, &reason)) return std::make_unique<SocketBackend>(*address);
+  if (auto address = ParseSimAddress(device, &reason))
+    return std::make_unique<SocketBackend>(*address);
   if (why != nullptr) *why = reason;
   return nullptr;
 }
@@ -99,7 +100,8 @@ std::string UsbInterfacePath(uint16_t vendorId, uint16_t productId, std::string_
   return path;
 }
 
-bool InterfacePathMatches(std::string_view path, std::string_view vidText, std::string_view pidText) {
+bool InterfacePathMatches(std::string_view path, std::string_view vidText,
+                          std::string_view pidText) {
   // An empty id text would match every device and open whatever comes first.
   if (vidText.empty() || pidText.empty()) return false;
   const std::string upperPath = Upper(path);

@@ -33,7 +33,8 @@ constexpr size_t kUsbPacketBytes = 128;
 constexpr unsigned kUsbTransferTimeoutMs = 15000;
 
 // Class GUID of USB device interfaces, the last element of every interface path.
-inline constexpr std::string_view kUsbDeviceInterfaceGuid = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+inline constexpr std::string_view kUsbDeviceInterfaceGuid =
+    "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
 // An open printer interface. Not thread-safe: one thread uses a device at a time.
 class UsbDevice {
@@ -106,7 +107,7 @@ std::string UsbInterfacePath(uint16_t vendorId, uint16_t productId, std::string_
 
 // True when `path`, upper-cased, contains both `vidText` and `pidText`, upper-cased (anywhere, in
 // either order). This is how the printer is picked among the present devices.
-bool InterfacePathMatches(std::string_view path, std::string_view vidText, std::string_view pidText);
+bool InterfacePathMatches(std::string_view path, std::string_view vidText,
+                          std::string_view pidText);
 
 }  // namespace velmora
-

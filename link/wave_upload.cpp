@@ -134,7 +134,8 @@ WaveResult UploadWave(PrintJob& job, const uint8_t* words, uint16_t count) {
     if (remaining == 0) break;
     // Bytes of the block behind the new data keep what the previous block left.
     blockBytes = std::min(remaining, kWaveNextBlockData);
-    block[0] = static_cast<uint8_t>(blockNumber | (remaining <= kWaveNextBlockData ? kLastBlockMark : 0));
+    block[0] =
+        static_cast<uint8_t>(blockNumber | (remaining <= kWaveNextBlockData ? kLastBlockMark : 0));
     block[1] = static_cast<uint8_t>(blockBytes);
     std::memcpy(block + 2, words + sent, blockBytes);
     ++blockNumber;

@@ -45,14 +45,17 @@ bool StoreLocked(const LocalSettings& record) {
   std::string path;
   if (!LocalSettingsPath(path)) return false;
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && platform::MakeFolders(path.substr(0, slash)) != 0) {
+  if (slash != std::string::npos && slash > 0 &&
+      platform::MakeFolders(path.substr(0, slash)) != 0) {
     return false;
   }
 
   return platform::ReplaceFileContents(path, &record, sizeof record);
 }
 
-size_t ClampIndex(size_t resolutionIndex) { return resolutionIndex > 3 ? 3 : resolutionIndex; }
+size_t ClampIndex(size_t resolutionIndex) {
+  return resolutionIndex > 3 ? 3 : resolutionIndex;
+}
 
 }  // namespace
 

@@ -38,13 +38,16 @@ class TableRandom {
 
 uint32_t SecondsSeed() {
   const platform::LocalTime t = platform::Now();
-  const uint32_t days = static_cast<uint32_t>(t.year) * 372u + static_cast<uint32_t>(t.month) * 31u +
-                        static_cast<uint32_t>(t.day);
-  return ((days * 24u + static_cast<uint32_t>(t.hour)) * 60u + static_cast<uint32_t>(t.minute)) * 60u +
+  const uint32_t days = static_cast<uint32_t>(t.year) * 372u +
+                        static_cast<uint32_t>(t.month) * 31u + static_cast<uint32_t>(t.day);
+  return ((days * 24u + static_cast<uint32_t>(t.hour)) * 60u + static_cast<uint32_t>(t.minute)) *
+             60u +
          static_cast<uint32_t>(t.second);
 }
 
-void SetBit(uint64_t* row, uint32_t x) { row[x >> 6] |= uint64_t{1} << (x & 63); }
+void SetBit(uint64_t* row, uint32_t x) {
+  row[x >> 6] |= uint64_t{1} << (x & 63);
+}
 
 }  // namespace
 
@@ -91,7 +94,9 @@ const uint64_t* FeatherRowBits(uint32_t band, uint32_t bandRow) {
   return gTable.bits[band & 3][bandRow < kMaxFeatherRows ? bandRow : 0];
 }
 
-uint32_t FeatherPeriod() { return gTable.period; }
+uint32_t FeatherPeriod() {
+  return gTable.period;
+}
 
 }  // namespace head_data
 

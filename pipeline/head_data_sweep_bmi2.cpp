@@ -8,8 +8,12 @@
 #define SWEEP_ENTRY SweepBmi2
 namespace velmora::head_data {
 namespace {
-inline uint64_t SweepDeposit(uint64_t src, uint64_t mask) { return _pdep_u64(src, mask); }
-inline uint64_t SweepPopCount(uint64_t x) { return static_cast<uint64_t>(_mm_popcnt_u64(x)); }
+inline uint64_t SweepDeposit(uint64_t src, uint64_t mask) {
+  return _pdep_u64(src, mask);
+}
+inline uint64_t SweepPopCount(uint64_t x) {
+  return static_cast<uint64_t>(_mm_popcnt_u64(x));
+}
 }  // namespace
 }  // namespace velmora::head_data
 #include "pipeline/head_data_sweep.inc"

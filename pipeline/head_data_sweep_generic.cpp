@@ -14,7 +14,9 @@ inline uint64_t SweepDeposit(uint64_t src, uint64_t mask) {
   }
   return out;
 }
-inline uint64_t SweepPopCount(uint64_t x) { return static_cast<uint64_t>(__builtin_popcountll(x)); }
+inline uint64_t SweepPopCount(uint64_t x) {
+  return static_cast<uint64_t>(__builtin_popcountll(x));
+}
 }  // namespace
 }  // namespace velmora::head_data
 #include "pipeline/head_data_sweep.inc"

@@ -23,14 +23,20 @@ struct ReaderEntry {
 
 const ReaderEntry& ReaderFor(uint8_t ripKind) {
   static const ReaderEntry kWasatch{"Wt作业:%s\r\ncopys:%d/%d", "Wt作业:%s\r\n%dmm", ReadWasatch};
-  static const ReaderEntry kPhotoPrint{"PP作业:%s\r\ncopys:%d/%d", "PP作业:%s\r\n%dmm", ReadPhotoPrint};
-  static const ReaderEntry kAicolor{"AICOLOR 作业:%s\r\ncopys:%d/%d", "AICOLOR 作业:%s\r\n%dmm", ReadAicolor};
+  static const ReaderEntry kPhotoPrint{"PP作业:%s\r\ncopys:%d/%d", "PP作业:%s\r\n%dmm",
+                                       ReadPhotoPrint};
+  static const ReaderEntry kAicolor{"AICOLOR 作业:%s\r\ncopys:%d/%d", "AICOLOR 作业:%s\r\n%dmm",
+                                    ReadAicolor};
   static const ReaderEntry kParvex{"Px作业:%s\r\ncopys:%d/%d", "Px作业:%s\r\n%dmm", ReadParvex};
   switch (ripKind) {
-    case 0: return kWasatch;
-    case 1: return kPhotoPrint;
-    case 2: return kAicolor;
-    default: return kParvex;
+    case 0:
+      return kWasatch;
+    case 1:
+      return kPhotoPrint;
+    case 2:
+      return kAicolor;
+    default:
+      return kParvex;
   }
 }
 

@@ -8,7 +8,11 @@ namespace {
 std::atomic<JobLink*> gLink{nullptr};
 }
 
-JobLink* ActiveLink() { return gLink.load(); }
-void SetActiveLink(JobLink* link) { gLink.store(link); }
+JobLink* ActiveLink() {
+  return gLink.load();
+}
+void SetActiveLink(JobLink* link) {
+  gLink.store(link);
+}
 
 }  // namespace velmora

@@ -38,10 +38,17 @@ void LogWorkTemperature(PrintJob& job, const PrinterParameters& pp) {
   if (pp.temperatureValid() != 255) return;
   const int t = pp.workTemperature();
   switch (pp.temperatureSource()) {
-    case 0: Log(job, "工作温度(手动输入):%d", t); break;
-    case 1: Log(job, "工作温度(主板感应):%d", t); break;
-    case 2: Log(job, "工作温度(小车板感应):%d", t); break;
-    default: break;
+    case 0:
+      Log(job, "工作温度(手动输入):%d", t);
+      break;
+    case 1:
+      Log(job, "工作温度(主板感应):%d", t);
+      break;
+    case 2:
+      Log(job, "工作温度(小车板感应):%d", t);
+      break;
+    default:
+      break;
   }
 }
 
@@ -81,7 +88,8 @@ void SetGeometryBase(PrintJob& job, const PrinterParameters& pp) {
   const uint32_t startMm = std::max<uint32_t>(60, uint32_t{pp.jetStartPoint()} + pp.headSpacing());
   job.carriageOffset = static_cast<uint16_t>((startMm - 25) * 1500 / 254);
   const uint32_t q = uint32_t{job.xResolution} * 100 / 150;
-  for (int i = 0; i < 8; ++i) job.rowOffset[i] = static_cast<uint16_t>(q * kRowOffsetFactor[i] / 100);
+  for (int i = 0; i < 8; ++i)
+    job.rowOffset[i] = static_cast<uint16_t>(q * kRowOffsetFactor[i] / 100);
 }
 
 void LogMachine(PrintJob& job, const PrinterParameters& pp) {
@@ -102,8 +110,10 @@ void TakeColourSequence(PrintJob& job, const PrinterParameters& pp) {
   std::memcpy(job.colourSequence, pp.raw + 9, sizeof job.colourSequence);
   const uint8_t* a = job.colourSequence[0];
   const uint8_t* b = job.colourSequence[1];
-  if (job.headLayout & 0x10) Log(job, "PHA:%d-%d, %d-%d, %d-%d", a[0], a[1], a[2], a[3], a[4], a[5]);
-  if (job.headLayout & 0x20) Log(job, "PHB:%d-%d, %d-%d, %d-%d", b[0], b[1], b[2], b[3], b[4], b[5]);
+  if (job.headLayout & 0x10)
+    Log(job, "PHA:%d-%d, %d-%d, %d-%d", a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (job.headLayout & 0x20)
+    Log(job, "PHB:%d-%d, %d-%d, %d-%d", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
 void SetLineBytes(PrintJob& job) {
@@ -147,11 +157,16 @@ bool SetRowLayout(PrintJob& job, const PrinterParameters& pp) {
 
 uint8_t PassTableIndex(uint16_t yResolution) {
   switch (yResolution / 300) {
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 3;
-    case 8: return 4;
-    default: return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 6:
+      return 3;
+    case 8:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -178,10 +193,18 @@ bool CheckResolution(PrintJob& job) {
   }
   job.clockLead = 20;
   switch (job.yResolution) {
-    case 600: job.passCount = 2; break;
-    case 1200: job.passCount = 4; break;
-    case 1800: job.passCount = 6; break;
-    case 2400: job.passCount = 8; break;
+    case 600:
+      job.passCount = 2;
+      break;
+    case 1200:
+      job.passCount = 4;
+      break;
+    case 1800:
+      job.passCount = 6;
+      break;
+    case 2400:
+      job.passCount = 8;
+      break;
     default:
       ShowResolutionError("Pixel Y Fail");
       return false;

@@ -61,7 +61,8 @@ bool CheckMaxWidth(PrintJob& job, const uint8_t* block) {
   const uint64_t width =
       uint64_t{job.lineBits} / job.bitsPerPixel * 254 / (uint64_t{job.xResolution} * 10);
   if (width > job.maxPrintWidthMm) {
-    Log(job, "图像宽:%d(%dmm > %dmm)\n", job.lineBits, static_cast<int>(width), job.maxPrintWidthMm);
+    Log(job, "图像宽:%d(%dmm > %dmm)\n", job.lineBits, static_cast<int>(width),
+        job.maxPrintWidthMm);
     return false;
   }
   return true;
@@ -76,7 +77,8 @@ bool FeedGeometry(PrintJob& job) {
     Log(job, "步进计量输入值异常:%d-%d", job.yResolution, job.feedCalibration);
     return false;
   }
-  job.stepsPerLine = 51200.0 / (static_cast<double>(job.yResolution) * job.feedCalibration) * 253.99999187200024;
+  job.stepsPerLine =
+      51200.0 / (static_cast<double>(job.yResolution) * job.feedCalibration) * 253.99999187200024;
 
   const double spanSteps = job.stepsPerLine * nominal;
   const auto spanLow = static_cast<uint16_t>(static_cast<int64_t>(spanSteps));

@@ -9,7 +9,9 @@ namespace {
 PrintJob gJob{};
 }  // namespace
 
-PrintJob& CurrentJob() { return gJob; }
+PrintJob& CurrentJob() {
+  return gJob;
+}
 
 void ClearJob(PrintJob& job) {
   // The record holds atomics, which cannot be assigned; end its lifetime and value-initialise a

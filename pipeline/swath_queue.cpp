@@ -12,7 +12,9 @@ constexpr uint32_t kPollMs = 100;
 constexpr uint32_t kLongWaitPolls = 50;  // 5 s of polls before "PC buffer wait..."
 constexpr uint8_t kOpenThreshold = 3;    // swaths queued before the transmitter starts
 
-uint8_t NextIndex(uint8_t index) { return static_cast<uint8_t>((index + 1) % kSwathSlots); }
+uint8_t NextIndex(uint8_t index) {
+  return static_cast<uint8_t>((index + 1) % kSwathSlots);
+}
 
 // The only reason to stop is that the transmit thread has ended on its own: no cancel and no
 // error stored. Then the job ends with error 26 instead of quietly.
@@ -87,7 +89,8 @@ Swath* TakeReadySlot(PrintJob& job) {
   job.queueReadIndex.store(next, std::memory_order_relaxed);
 
   uint8_t count = job.queueCount.load();
-  while (count != 0 && !job.queueCount.compare_exchange_weak(count, static_cast<uint8_t>(count - 1))) {
+  while (count != 0 &&
+         !job.queueCount.compare_exchange_weak(count, static_cast<uint8_t>(count - 1))) {
   }
   if (count == 0) {
     Log(job, "Queue ready Error overflow:%d-%d", next, job.queueWriteIndex.load());
@@ -101,10 +104,11 @@ int WaitQueueSent(PrintJob& job) {
     SetSwathState(job.pOpenSwath, kSwathReady);
     job.pOpenSwath = nullptr;
   }
-  Log(job, "\nWait swath Queue sended.%d-%d-%d", job.queueReadIndex.load(), job.queueWriteIndex.load(),
-      job.queueCount.load());
+  Log(job, "\nWait swath Queue sended.%d-%d-%d", job.queueReadIndex.load(),
+      job.queueWriteIndex.load(), job.queueCount.load());
   for (;;) {
-    const bool hostCancelPending = job.printerCancel == 0 && job.hostCancel == 1 && job.txRunning == 1;
+    const bool hostCancelPending =
+        job.printerCancel == 0 && job.hostCancel == 1 && job.txRunning == 1;
     // queueCount drops when the transmitter takes a slot, before it has sent the data; the job's
     // buffers are freed after this wait, so a slot still being sent is waited for as long as the
     // transmitter runs.

@@ -47,7 +47,6 @@ void BuildSlots(VentHoleSlot* slots, int32_t a, int32_t sl, int32_t el, int32_t 
   slots[3] = {ToGrid(a + sw, fy), ToGrid(a + ew, fy), ToGrid(a + sl, fx), ToGrid(a + el, fx)};
 }
 
-
 }  // namespace
 
 VentHoleFields ParseVentHoleFields(std::string_view text) {

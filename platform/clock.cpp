@@ -11,7 +11,9 @@ namespace {
 RealClock gRealClock;
 std::atomic<ClockSource*> gClock{&gRealClock};
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -38,7 +40,9 @@ LocalTime RealClock::Now() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void RealClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void RealClock::SleepMs(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 VirtualClock::VirtualClock(uint32_t realMicrosPerSleep, LocalTime start)
     : realMicrosPerSleep_(realMicrosPerSleep) {
@@ -50,7 +54,9 @@ void VirtualClock::SetLocalTime(LocalTime t) {
   startSeconds_ = SecondsIntoYear(t) - static_cast<int64_t>(now_.load() / 1000);
 }
 
-uint32_t VirtualClock::TickMs() { return static_cast<uint32_t>(now_.load()); }
+uint32_t VirtualClock::TickMs() {
+  return static_cast<uint32_t>(now_.load());
+}
 
 LocalTime VirtualClock::Now() {
   int year = startYear_.load();
@@ -86,10 +92,16 @@ void VirtualClock::SleepMs(uint32_t ms) {
   }
 }
 
-void VirtualClock::Advance(uint32_t ms) { now_ += ms; }
+void VirtualClock::Advance(uint32_t ms) {
+  now_ += ms;
+}
 
-ClockSource& Clock() { return *gClock.load(); }
+ClockSource& Clock() {
+  return *gClock.load();
+}
 
-void SetClock(ClockSource* clock) { gClock.store(clock ? clock : &gRealClock); }
+void SetClock(ClockSource* clock) {
+  gClock.store(clock ? clock : &gRealClock);
+}
 
 }  // namespace velmora::platform

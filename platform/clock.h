@@ -65,9 +65,15 @@ ClockSource& Clock();
 // Replaces the clock in use (nullptr restores the real clock). Call while no other thread runs.
 void SetClock(ClockSource* clock);
 
-inline uint32_t TickMs() { return Clock().TickMs(); }
-inline void SleepMs(uint32_t ms) { Clock().SleepMs(ms); }
-inline LocalTime Now() { return Clock().Now(); }
+inline uint32_t TickMs() {
+  return Clock().TickMs();
+}
+inline void SleepMs(uint32_t ms) {
+  Clock().SleepMs(ms);
+}
+inline LocalTime Now() {
+  return Clock().Now();
+}
 
 // Installs a clock for the lifetime of a scope (tests).
 class ScopedClock {

@@ -14,7 +14,8 @@ std::string Env(const char* name) {
   return v && *v ? std::string(v) : std::string();
 }
 
-// One XDG base folder: VELMORA_HOME/<sub> when set, else $<xdgVar>/velmora, else ~/<fallback>/velmora.
+// One XDG base folder: VELMORA_HOME/<sub> when set, else $<xdgVar>/velmora, else
+// ~/<fallback>/velmora.
 std::string BaseFolder(const char* sub, const char* xdgVar, const char* fallback) {
   std::string root = Env("VELMORA_HOME");
   if (!root.empty()) return root + "/" + sub;
@@ -27,14 +28,28 @@ std::string BaseFolder(const char* sub, const char* xdgVar, const char* fallback
 
 }  // namespace
 
-std::string StateFolder() { return BaseFolder("state", "XDG_STATE_HOME", ".local/state"); }
-std::string ConfigFolder() { return BaseFolder("config", "XDG_CONFIG_HOME", ".config"); }
-std::string DataFolder() { return BaseFolder("data", "XDG_DATA_HOME", ".local/share"); }
+std::string StateFolder() {
+  return BaseFolder("state", "XDG_STATE_HOME", ".local/state");
+}
+std::string ConfigFolder() {
+  return BaseFolder("config", "XDG_CONFIG_HOME", ".config");
+}
+std::string DataFolder() {
+  return BaseFolder("data", "XDG_DATA_HOME", ".local/share");
+}
 
-std::string LogFolder() { return StateFolder() + "/Q7Debug"; }
-std::string TranslationFile() { return LogFolder() + "/tmp.dat"; }
-std::string SettingsFile() { return ConfigFolder() + "/Dravo.dat"; }
-std::string TableFolder() { return DataFolder(); }
+std::string LogFolder() {
+  return StateFolder() + "/Q7Debug";
+}
+std::string TranslationFile() {
+  return LogFolder() + "/tmp.dat";
+}
+std::string SettingsFile() {
+  return ConfigFolder() + "/Dravo.dat";
+}
+std::string TableFolder() {
+  return DataFolder();
+}
 
 int MakeFolders(const std::string& path) {
   if (path.empty()) return EINVAL;

@@ -85,8 +85,7 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
   return entry.compare(0, older.size(), older) == 0 && SuffixIsTemporary(entry, older.size());
 }
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t length,
-                         mode_t newMode) {
+bool ReplaceFileContents(const std::string& path, const void* data, size_t length, mode_t newMode) {
   const std::string folder = FolderOf(path);
   const std::string name = NameOf(path);
   if (name.empty()) return false;
@@ -98,8 +97,8 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t lengt
   if (unnamed >= 0) {
     // Until it is linked in, the file has no name: a kill leaves nothing behind.
     const std::string fdPath = "/proc/self/fd/" + std::to_string(unnamed);
-    const bool filled = WriteAll(unnamed, data, length) && fsync(unnamed) == 0 &&
-                        fchmod(unnamed, mode) == 0;
+    const bool filled =
+        WriteAll(unnamed, data, length) && fsync(unnamed) == 0 && fchmod(unnamed, mode) == 0;
     bool ok = false;
     if (filled) {
       for (int attempt = 0; attempt < 16 && !ok; ++attempt) {

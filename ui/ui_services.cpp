@@ -11,8 +11,12 @@ ConsoleUi gConsoleUi;
 std::atomic<UiServices*> gUi{&gConsoleUi};
 }  // namespace
 
-UiServices& Ui() { return *gUi.load(); }
+UiServices& Ui() {
+  return *gUi.load();
+}
 
-void SetUi(UiServices* services) { gUi.store(services ? services : &gConsoleUi); }
+void SetUi(UiServices* services) {
+  gUi.store(services ? services : &gConsoleUi);
+}
 
 }  // namespace velmora::ui

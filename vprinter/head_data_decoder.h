@@ -122,8 +122,8 @@ struct DecodeStats {
   uint64_t drops[kDecodedPlanes] = {};  // drops decoded per plane
   uint64_t overprintedPixels[kDecodedPlanes] = {};  // pixels inked by two or more swaths
   uint64_t invalidCodes = 0;                        // 2-bit codes 10
-  uint64_t dropsWithoutInk = 0;  // drops on head A rows whose colour code is not an ink
-  uint64_t dropsOutsideRow = 0;  // drops whose pixel lies outside the pass-buffer row
+  uint64_t dropsWithoutInk = 0;     // drops on head A rows whose colour code is not an ink
+  uint64_t dropsOutsideRow = 0;     // drops whose pixel lies outside the pass-buffer row
   uint64_t dropsOnDeadNozzles = 0;  // drops on the page sent to nozzles that do not fire
 };
 

@@ -159,17 +159,20 @@ class StreamingSession {
   // A density ramp from none on the left to 60 % on the right, 4 x 4 ordered dither over
   // column and nozzle group; above 30 % the drops are large. The margins stay empty.
   void DitheredImage() {
-    static const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static const uint8_t kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     const size_t columns = dataLength_ / 1600;
     const size_t margin = columns / 8;
     for (size_t column = margin; column + margin < columns; ++column) {
-      const uint32_t density = static_cast<uint32_t>((column - margin) * 60 / (columns - 2 * margin));
+      const uint32_t density =
+          static_cast<uint32_t>((column - margin) * 60 / (columns - 2 * margin));
       const uint8_t code = density > 30 ? 3 : 1;
       uint8_t* col = &data_[column * 1600];
       for (size_t b = 0; b < 1600; ++b) {
         const size_t group = b / 16;
         for (int shift = 0; shift < 8; shift += 2) {
-          const uint32_t threshold = kBayer[column % 4][(group + b % 4 + static_cast<size_t>(shift)) % 4] * 100 / 16;
+          const uint32_t threshold =
+              kBayer[column % 4][(group + b % 4 + static_cast<size_t>(shift)) % 4] * 100 / 16;
           if (threshold < density) col[b] |= static_cast<uint8_t>(code << shift);
         }
       }
@@ -188,9 +191,10 @@ class StreamingSession {
   void FillHeader(Swath& s) {
     std::memset(s.header, 0, sizeof s.header);
     const uint32_t a = job_->carriageOffset;
-    const uint32_t b = job_->carriageOffset +
-                       (job_->swathSpan + job_->rowStride * 4) / job_->dotClockDivB * job_->dotClockMulB +
-                       job_->clockLead;
+    const uint32_t b =
+        job_->carriageOffset +
+        (job_->swathSpan + job_->rowStride * 4) / job_->dotClockDivB * job_->dotClockMulB +
+        job_->clockLead;
     SetSwathDirection(s, job_->reverse);
     SetSwathPrintMode(s, CurrentParameters().Byte(216));
     SetSwathSpeed(s, static_cast<uint16_t>(job_->carriageSpeed * 600));
@@ -238,7 +242,8 @@ void BM_StreamSwaths(benchmark::State& state) {
     return;
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["MB"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
   state.counters["swath_MB"] = static_cast<double>(session.DataLength()) / 1e6;
 }
 

@@ -5,18 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "support/corpus_writer.h"
-
 #include "link/log.h"
 #include "link/word_sum.h"
 #include "params/table_format.h"
+#include "support/corpus_writer.h"
 
 using namespace velmora::fuzz_corpus;
 
 namespace {
 
 using namespace velmora;
-
 
 std::vector<uint8_t> Block(uint8_t seed) {
   std::vector<uint8_t> block(kParameterBlockBytes);
@@ -44,9 +42,11 @@ std::string TextFile(uint8_t start, int checksumDelta = 0, size_t blockBytes = k
   // Bytes beyond the block (a text file longer than a block) are zeros.
   std::vector<uint8_t> block = Block(start);
   if (block.size() < blockBytes) block.resize(blockBytes, 0);
-  const uint16_t sum = static_cast<uint16_t>(WordSum(block.data(), kParameterBlockBytes / 2) + checksumDelta);
+  const uint16_t sum =
+      static_cast<uint16_t>(WordSum(block.data(), kParameterBlockBytes / 2) + checksumDelta);
   std::vector<uint8_t> bytes = {start, static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
-  for (size_t j = 0; j < blockBytes; ++j) bytes.push_back(block[j] ^ kScrambleKey[(start + j) % 255]);
+  for (size_t j = 0; j < blockBytes; ++j)
+    bytes.push_back(block[j] ^ kScrambleKey[(start + j) % 255]);
   std::string text = std::string(head) + std::string(kTextTableMarker) + "\r\n";
   char hex[4];
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   SaveText("text-lower-case-junk.txt", std::string("@Printer info@ 0g1;2z3x4 5-6 7\n"));
   SaveText("text-odd-digits.txt", std::string("@Printer info@ABC"));
   // The marker behind the part of a text file that is read.
-  SaveText("text-marker-late.txt", TextFile(1, 0, kParameterBlockBytes, 16, std::string(1000, ' ').c_str()));
+  SaveText("text-marker-late.txt",
+           TextFile(1, 0, kParameterBlockBytes, 16, std::string(1000, ' ').c_str()));
   Save("empty.bin", std::vector<uint8_t>());
 
   std::printf("wrote %d files\n", gWritten);

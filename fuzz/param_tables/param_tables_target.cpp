@@ -31,8 +31,8 @@ void Check(bool condition, const char* what) {
 // 1..25 (offset, value) pairs inside the block and the matching check byte, the commit succeeds.
 class AcceptingPrinter final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob&, uint8_t code, uint8_t payload[kParamPayloadBytes], uint8_t* reply,
-                        size_t replyLength) override {
+  bool SendParamCommand(PrintJob&, uint8_t code, uint8_t payload[kParamPayloadBytes],
+                        uint8_t* reply, size_t replyLength) override {
     Check(payload != nullptr, "parameter command without payload");
     switch (code) {
       case kParamCodeRead:
@@ -44,7 +44,8 @@ class AcceptingPrinter final : public ParamCommandChannel {
         Check(payload[2] >= 2 && payload[2] <= 26, "parameter write with a bad pair count");
         const size_t pairs = payload[2] - 1u;
         Check(4 + 2 * pairs <= kParamPayloadBytes, "parameter write pairs beyond the payload");
-        Check(PairChecksum(payload + 4, pairs) == payload[3], "parameter write with a bad check byte");
+        Check(PairChecksum(payload + 4, pairs) == payload[3],
+              "parameter write with a bad check byte");
         for (size_t i = 0; i < pairs; ++i) {
           Check(payload[4 + 2 * i] < kParameterBlockBytes, "parameter write beyond the block");
         }
@@ -60,7 +61,8 @@ class AcceptingPrinter final : public ParamCommandChannel {
 
   // The printer's block: a mid-grey pattern that any table differs from somewhere.
   AcceptingPrinter() {
-    for (size_t i = 0; i < kParameterBlockBytes; ++i) block_[i] = static_cast<uint8_t>(0x40 + i % 7);
+    for (size_t i = 0; i < kParameterBlockBytes; ++i)
+      block_[i] = static_cast<uint8_t>(0x40 + i % 7);
   }
 
  private:
@@ -100,7 +102,8 @@ struct Importer {
   AcceptingPrinter printer;
 };
 
-void Import(Importer& importer, fuzzing::FuzzEnvironment& env, const std::string& path, size_t index) {
+void Import(Importer& importer, fuzzing::FuzzEnvironment& env, const std::string& path,
+            size_t index) {
   ClearJob(*importer.job);
   std::memset(importer.block.raw, 0, sizeof importer.block.raw);
   env.Ui().chosen = path;
@@ -124,7 +127,8 @@ int RunFuzzInput(const uint8_t* data, size_t size) {
   for (const char* name : {"input.lsd", "input.DAT", "input.TXT"}) {
     const std::string path = env.WriteScratchFile(name, data, size);
     Import(importer, env, path, present);
-    if (std::string_view(name) == "input.lsd") Import(importer, env, path, (present + 1) % kTableSlots);
+    if (std::string_view(name) == "input.lsd")
+      Import(importer, env, path, (present + 1) % kTableSlots);
   }
   env.Ui().chosen.reset();
   env.ClearLogs();

@@ -16,7 +16,9 @@ namespace {
 constexpr uint8_t kAllReaders = 3 << 3;
 constexpr uint8_t kRealFlush = 1 << 5;
 
-uint8_t Reader(uint8_t kind) { return static_cast<uint8_t>(kind << 3); }
+uint8_t Reader(uint8_t kind) {
+  return static_cast<uint8_t>(kind << 3);
+}
 
 struct Header {
   // Bytes 0..3: options of the fuzz target (copies, seamless, readers, flushes, print length);
@@ -71,7 +73,6 @@ std::vector<uint8_t> File(const Header& h, uint32_t storedLines, size_t cut = 0)
   b.resize(b.size() - std::min(cut, b.size()));
   return b;
 }
-
 
 }  // namespace
 

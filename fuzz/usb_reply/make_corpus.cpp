@@ -16,8 +16,16 @@ namespace {
 
 // Control bytes: the awaited reply (index into the target's table) and the length rule.
 enum Awaited : uint8_t {
-  kJobCreate = 0, kJobStart = 1, kSwath = 2, kJobEnd = 3, kPause = 4, kResume = 5,
-  kCancel = 6, kStateQuery = 7, kParameter = 11, kUnknown = 15,
+  kJobCreate = 0,
+  kJobStart = 1,
+  kSwath = 2,
+  kJobEnd = 3,
+  kPause = 4,
+  kResume = 5,
+  kCancel = 6,
+  kStateQuery = 7,
+  kParameter = 11,
+  kUnknown = 15,
 };
 constexpr uint8_t kBeyondBuffer = 1 << 4;
 constexpr uint8_t kOneShort = 2 << 4;
@@ -42,7 +50,8 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
 }
 
 // One packet: header (position in word 8, data words in word 11) and up to 48 data words.
-std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>& data, uint16_t claimedWords) {
+std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>& data,
+                            uint16_t claimedWords) {
   std::vector<uint8_t> p(128, 0);
   const uint16_t sync[7] = {0xABCD, 0xEC38, 0xB92B, 0x7CAE, 0x9899, 0xC2F0, 0xDC35};
   for (int i = 0; i < 7; ++i) Put16(p, 2 * i, sync[i]);
@@ -62,7 +71,10 @@ void AddMessage(std::vector<uint8_t>& input, std::vector<uint8_t> message, uint8
   for (size_t i = 0; i < packets; ++i) {
     const size_t first = i * 48;
     const size_t n = std::min<size_t>(48, words - std::min(words, first));
-    const uint16_t position = packets == 1 ? kOnly : i == 0 ? kFirst : i + 1 == packets ? kLast : kMiddle;
+    const uint16_t position = packets == 1       ? kOnly
+                              : i == 0           ? kFirst
+                              : i + 1 == packets ? kLast
+                                                 : kMiddle;
     const std::vector<uint8_t> data(message.begin() + static_cast<long>(2 * first),
                                     message.begin() + static_cast<long>(2 * (first + n)));
     input.push_back(i + 1 == packets ? control : 0);
@@ -99,9 +111,10 @@ std::vector<uint8_t> StateQueryReply(uint16_t state) {
   return m;
 }
 
-
 // An input: geometry byte, buffer-size selector, then the messages.
-std::vector<uint8_t> Input(uint8_t geometry, uint8_t bufferSize) { return {geometry, bufferSize}; }
+std::vector<uint8_t> Input(uint8_t geometry, uint8_t bufferSize) {
+  return {geometry, bufferSize};
+}
 
 }  // namespace
 
@@ -135,7 +148,8 @@ int main(int argc, char** argv) {
     Save(name.c_str(), in);
   }
   in = Input(0x01, 0);
-  for (uint16_t state : {0, 1, 2, 3, 4, 5, 6, 7}) AddMessage(in, Words({4, 1, state, 0, 0x0001, 0x2000}), kSwath);
+  for (uint16_t state : {0, 1, 2, 3, 4, 5, 6, 7})
+    AddMessage(in, Words({4, 1, state, 0, 0x0001, 0x2000}), kSwath);
   Save("swath-states.bin", in);
   in = Input(0x01, 0);
   AddMessage(in, Words({4, 1, 4}), kSwath);

@@ -67,12 +67,25 @@ class PacketPeer final : public UsbPeer {
   uint8_t control_ = 0;
 };
 
-constexpr uint8_t kAwaited[16] = {
-    kCmdJobCreate, kCmdJobStart, kCmdSwath,      kCmdJobEnd,  kCmdPause, kCmdResume,
-    kCmdCancel,    kCmdStateQuery, kCmdSwath,    kCmdStateQuery, kCmdJobCreate, kCmdParameter,
-    kCmdWave,      kCmdBufferQuery, 0,           255};
-constexpr size_t kBufferSizes[16] = {kRxBufferBytes, 0, 1, 2, 7, 8, 14, 16,
-                                     64, 95, 96, 97, 260, 1500, kRxBufferBytes - 1, kRxBufferBytes + 1};
+constexpr uint8_t kAwaited[16] = {kCmdJobCreate,
+                                  kCmdJobStart,
+                                  kCmdSwath,
+                                  kCmdJobEnd,
+                                  kCmdPause,
+                                  kCmdResume,
+                                  kCmdCancel,
+                                  kCmdStateQuery,
+                                  kCmdSwath,
+                                  kCmdStateQuery,
+                                  kCmdJobCreate,
+                                  kCmdParameter,
+                                  kCmdWave,
+                                  kCmdBufferQuery,
+                                  0,
+                                  255};
+constexpr size_t kBufferSizes[16] = {
+    kRxBufferBytes,    0, 1, 2, 7, 8, 14, 16, 64, 95, 96, 97, 260, 1500, kRxBufferBytes - 1,
+    kRxBufferBytes + 1};
 constexpr uint16_t kXResolutions[4] = {270, 300, 360, 450};
 constexpr uint16_t kYResolutions[4] = {600, 1200, 1800, 2400};
 
@@ -94,10 +107,14 @@ void PrepareJob(PrintJob& job, uint8_t geometry) {
 
 size_t ReportedLength(uint8_t control, size_t received, size_t capacity) {
   switch ((control >> 4) & 3) {
-    case 0: return received;
-    case 1: return capacity + 64;
-    case 2: return received > 0 ? received - 1 : 0;
-    default: return SIZE_MAX;
+    case 0:
+      return received;
+    case 1:
+      return capacity + 64;
+    case 2:
+      return received > 0 ? received - 1 : 0;
+    default:
+      return SIZE_MAX;
   }
 }
 
@@ -116,7 +133,8 @@ int RunFuzzInput(const uint8_t* data, size_t size) {
   PacketPeer peer(data + 2, size - 2);
   InProcessBackend backend(peer);
   std::vector<std::string> paths;
-  Check(backend.ListInterfacePaths(paths) && paths.size() == 1, "the in-process printer is not listed");
+  Check(backend.ListInterfacePaths(paths) && paths.size() == 1,
+        "the in-process printer is not listed");
   UsbHandle handle(backend.Open(paths[0]), job.get());
   Check(handle.device != nullptr, "the in-process printer does not open");
 

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "support/corpus_writer.h"
-
 #include "link/le_bytes.h"
 #include "link/word_sum.h"
+#include "support/corpus_writer.h"
 
 using namespace velmora::fuzz_corpus;
 
 namespace {
 
 using namespace velmora;
-
 
 // N, the word sum and N words; the last byte (which picks the printer's answers) is set to
 // `printer` in its low two bits.
@@ -41,7 +39,8 @@ int main(int argc, char** argv) {
   const char* printers[4] = {"taken", "busy-then-taken", "rejected", "refused-busy"};
   for (uint8_t p = 0; p < 4; ++p) {
     for (uint16_t words : {1, 26, 55, 300}) {
-      Save(std::string("wave-") + std::to_string(words) + "-" + printers[p] + ".dat", WaveFile(words, p));
+      Save(std::string("wave-") + std::to_string(words) + "-" + printers[p] + ".dat",
+           WaveFile(words, p));
     }
   }
   Save("wave-1024-taken.dat", WaveFile(1024, 0));

@@ -69,7 +69,8 @@ class WavePrinter final : public UsbPeer {
   }
 
   std::optional<std::vector<uint8_t>> BulkRead(uint32_t pipe, size_t maxBytes) override {
-    Check(pipe == kPipeBulkIn && maxBytes == kUsbPacketBytes, "read of another kind than one packet");
+    Check(pipe == kPipeBulkIn && maxBytes == kUsbPacketBytes,
+          "read of another kind than one packet");
     if (!reply_) return std::nullopt;  // nothing to answer: the read fails
     std::vector<uint8_t> packet = std::move(*reply_);
     reply_.reset();
@@ -149,9 +150,12 @@ WaveResult ExpectedResult(const uint8_t* data, size_t size, Printer printer) {
   if (WordSum(data + kWaveHeadBytes, count) != stored) return WaveResult::ChecksumError;
   switch (printer) {
     case Printer::Takes:
-    case Printer::BusyThenTakes: return WaveResult::Taken;
-    case Printer::Rejects: return WaveResult::Rejected;
-    case Printer::RefusesAndStaysBusy: return WaveResult::Busy;
+    case Printer::BusyThenTakes:
+      return WaveResult::Taken;
+    case Printer::Rejects:
+      return WaveResult::Rejected;
+    case Printer::RefusesAndStaysBusy:
+      return WaveResult::Busy;
   }
   return WaveResult::LinkFailed;
 }

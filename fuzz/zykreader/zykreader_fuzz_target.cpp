@@ -1,13 +1,12 @@
 // The zykreader fuzz target: reads each input as a Zyk file twice, once in large reads and once
 // in small pieces, fetches every plane of every line (up to a bound) and aborts when a line
 // fetched in both readings differs.
-#include "support/fuzz_input.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "support/fuzz_input.h"
 #include "zykreader.h"
 
 namespace {

@@ -16,8 +16,13 @@ TEST(JobOptionsTest, BoundedDecimal) {
     size_t max;
     uint32_t value;
   } cases[] = {
-      {"12", 7, 12},           {"", 7, 0},         {"abc", 7, 0},      {"3x", 7, 3},
-      {"12345678", 7, 1234567}, {"-5", 7, 0},       {"99999999999", 15, UINT32_MAX},
+      {"12", 7, 12},
+      {"", 7, 0},
+      {"abc", 7, 0},
+      {"3x", 7, 3},
+      {"12345678", 7, 1234567},
+      {"-5", 7, 0},
+      {"99999999999", 15, UINT32_MAX},
       {"007", 7, 7},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseBoundedDecimal(c.text, c.max), c.value) << c.text;

@@ -79,11 +79,10 @@ TEST_P(ParamRefusal, FailsWithoutCopying) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ParamRefusal,
-    ::testing::Values(
-        RefusalCase{"StatusTwo", WithData(ReplyWords({8, 2, 0, 0}), 16, 1), true},
-        RefusalCase{"StatusZero", WithData(ReplyWords({8, 0, 0, 0}), 16, 1), true},
-        RefusalCase{"ShortData", WithData(ReplyWords({8, 1, 0, 0}), 10, 1), true},
-        RefusalCase{"NoReply", {}, false}),
+    ::testing::Values(RefusalCase{"StatusTwo", WithData(ReplyWords({8, 2, 0, 0}), 16, 1), true},
+                      RefusalCase{"StatusZero", WithData(ReplyWords({8, 0, 0, 0}), 16, 1), true},
+                      RefusalCase{"ShortData", WithData(ReplyWords({8, 1, 0, 0}), 10, 1), true},
+                      RefusalCase{"NoReply", {}, false}),
     [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ParamCommands, AFailedExchangeClosesAndTheNextCallReopens) {
@@ -201,8 +200,8 @@ TEST_F(ParamChannelOverUsb, ReadAndSaveReachThePrinter) {
   ASSERT_EQ(SaveParametersByDifference(block, snapshot, count, *job_), kSaveDone);
   EXPECT_EQ(count, 1u);
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0][4], 9);   // code 9
-  EXPECT_EQ(writes[0][6], 2);   // one pair + 1
+  EXPECT_EQ(writes[0][4], 9);  // code 9
+  EXPECT_EQ(writes[0][6], 2);  // one pair + 1
   EXPECT_EQ(writes[0][8], 200);
   EXPECT_EQ(writes[0][9], block.raw[200]);
   EXPECT_EQ(writes[1][4], 12);  // commit

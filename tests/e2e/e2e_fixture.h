@@ -41,10 +41,7 @@ constexpr uint32_t kTallChartHeight = 800;  // four swaths
 class HostFixture : public ::testing::Test {
  protected:
   HostFixture()
-      : home_("velmora-e2e"),
-        lcAll_("LC_ALL", "C"),
-        scopedClock_(clock_),
-        scopedLink_(link_) {}
+      : home_("velmora-e2e"), lcAll_("LC_ALL", "C"), scopedClock_(clock_), scopedLink_(link_) {}
 
   // The process-wide job record, as the front ends use it.
   PrintJob& job() { return CurrentJob(); }
@@ -54,8 +51,8 @@ class HostFixture : public ::testing::Test {
                        uint32_t height = kChartHeight, bool whiteFromAlpha = false) {
     const std::string path = home_.Path() + "/" + RipName(kind) + ".prn";
     std::string error;
-    EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, height), kind, xResolution, yResolution, whiteFromAlpha, path,
-                             planes_, &error))
+    EXPECT_TRUE(WriteJobFile(ChartImage(kChartWidth, height), kind, xResolution, yResolution,
+                             whiteFromAlpha, path, planes_, &error))
         << error;
     return path;
   }
@@ -75,7 +72,9 @@ class HostFixture : public ::testing::Test {
   }
 
   // The log of the job that ran last ("" when none was opened).
-  std::string JobLog() { return job().logPath[0] != '\0' ? testing::FileText(job().logPath) : std::string(); }
+  std::string JobLog() {
+    return job().logPath[0] != '\0' ? testing::FileText(job().logPath) : std::string();
+  }
   bool LogHas(const std::string& text) { return JobLog().find(text) != std::string::npos; }
 
   // The texts of the message boxes shown so far.

@@ -19,10 +19,10 @@ using vprinter::JobReport;
 
 // What a job under a fault must end with.
 struct Outcome {
-  bool recovers;            // the job completes and the page equals the image
-  uint8_t errorCode;        // errorCode of the job
-  const char* box;          // text of the one message box shown, nullptr for none
-  bool printerCancel;       // the job ends cancelled by the printer
+  bool recovers;       // the job completes and the page equals the image
+  uint8_t errorCode;   // errorCode of the job
+  const char* box;     // text of the one message box shown, nullptr for none
+  bool printerCancel;  // the job ends cancelled by the printer
 };
 
 struct FaultCase {
@@ -30,19 +30,24 @@ struct FaultCase {
   std::function<void(FaultPlan&)> plan;
   Outcome outcome;
   std::vector<const char*> logLines;  // each must appear in the job log
-  std::function<void(const JobReport&, const std::string& log)> extra;  // further checks, may be empty
+  std::function<void(const JobReport&, const std::string& log)>
+      extra;  // further checks, may be empty
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
 bool HasEvent(const JobReport& report, const std::string& name) {
-  return std::any_of(report.events.begin(), report.events.end(), [&](const auto& e) { return e.event == name; });
+  return std::any_of(report.events.begin(), report.events.end(),
+                     [&](const auto& e) { return e.event == name; });
 }
 
 const FaultCase kFaultCases[] = {
@@ -183,7 +188,8 @@ TEST_P(PrinterFault, JobEndsAsTheFaultDemandsAndTheNextJobPrints) {
   } else {
     EXPECT_EQ(ui_.MessageCount(), 0u) << BoxTexts().front();
   }
-  for (const char* line : c.logLines) EXPECT_NE(log.find(line), std::string::npos) << "log lacks " << line << "\n" << log;
+  for (const char* line : c.logLines)
+    EXPECT_NE(log.find(line), std::string::npos) << "log lacks " << line << "\n" << log;
   // A job the printer never accepted has no report; its checks then see an empty one.
   const std::vector<JobReport> reports = printer_.Reports();
   if (c.extra) c.extra(reports.empty() ? JobReport{} : reports.back(), log);
@@ -196,7 +202,9 @@ TEST_P(PrinterFault, JobEndsAsTheFaultDemandsAndTheNextJobPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, PrinterFault, ::testing::ValuesIn(kFaultCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A cancel on the PC side while the job waits for buffer room in the printer.
 TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
@@ -213,7 +221,8 @@ TEST_F(PrinterFixture, CancelOnThePcEndsTheJob) {
   bool waiting = false;
   while (!waiting && std::chrono::steady_clock::now() < limit) {
     const std::optional<JobReport> open = printer_.OpenReport();
-    waiting = open && open->swaths.size() >= 2 && open->totals.bufferQueries >= open->swaths.size() + 4;
+    waiting =
+        open && open->swaths.size() >= 2 && open->totals.bufferQueries >= open->swaths.size() + 4;
     if (!waiting) std::this_thread::yield();
   }
   ASSERT_TRUE(waiting) << "the host never waited for room";

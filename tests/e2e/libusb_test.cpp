@@ -75,7 +75,8 @@ TEST_F(LibusbPrinting, SavesChangedBytesAndReadsThemBack) {
   EXPECT_EQ(printer_.Commits(), 1u);
   EXPECT_TRUE(printer_.StagedWrites().empty()) << "the commit took every staged byte";
   const auto stored = printer_.Parameters();
-  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), std::vector<uint8_t>(edited, edited + kParameterBlockBytes));
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()),
+            std::vector<uint8_t>(edited, edited + kParameterBlockBytes));
 
   PrinterParameters again{};
   ASSERT_TRUE(ReadParameters(again, job()));

@@ -17,7 +17,6 @@ namespace velmora::e2e {
 
 class VirtualPrinterFixture : public HostFixture {
  protected:
-
   // The printer's report of its latest job; fails the test when it has none.
   vprinter::JobReport LastReport() {
     const std::vector<vprinter::JobReport> reports = printer_.Reports();
@@ -56,7 +55,8 @@ class VirtualPrinterFixture : public HostFixture {
     EXPECT_EQ(stats.dropsWithoutInk, 0u);
     EXPECT_EQ(stats.dropsOutsideRow, 0u);
     for (int plane = 0; plane < kDecodedPlanes; ++plane) {
-      EXPECT_EQ(stats.overprintedPixels[plane], 0u) << "pixels of plane " << plane << " inked by two swaths";
+      EXPECT_EQ(stats.overprintedPixels[plane], 0u)
+          << "pixels of plane " << plane << " inked by two swaths";
     }
     const std::vector<std::string> mismatches = ComparePage(rebuilt->Page(), planes_, Layout());
     EXPECT_TRUE(mismatches.empty()) << [&] {

@@ -46,12 +46,14 @@ class PrinterProgram : public HostFixture {
   void StartPrinter(const std::vector<std::string>& faults = {}) {
     socket_ = home_.Path() + "/printer.sock";
     out_ = home_.Path() + "/out";
-    std::vector<std::string> argv = {VELMORA_VPRINTER_PROGRAM, "--listen", "unix:" + socket_, "--out", out_};
+    std::vector<std::string> argv = {VELMORA_VPRINTER_PROGRAM, "--listen", "unix:" + socket_,
+                                     "--out", out_};
     argv.insert(argv.end(), faults.begin(), faults.end());
     std::string error;
     ASSERT_TRUE(printer_.Start(argv, {}, &error)) << error;
     ASSERT_TRUE(printer_.WaitForLine("velmora-vprinter: listening on", kStartLimit))
-        << "no ready line; stderr:\n" << printer_.Stderr();
+        << "no ready line; stderr:\n"
+        << printer_.Stderr();
   }
   std::string Address() const { return "sim:unix:" + socket_; }
 
@@ -152,17 +154,21 @@ TEST_F(PrinterProgram, VelmoractlReportsAJobThePrinterDropped) {
   const std::string path = MakeFile(RipKind::PhotoPrint);
   const int status = RunCtl({"print", path, "--rip", "photoprint"});
   EXPECT_NE(status, 0);
-  EXPECT_NE(ctl_.Stderr().find("[Tip] Printer user cancel job\n"), std::string::npos) << ctl_.Stderr();
-  EXPECT_NE(ctl_.Stderr().find("the job failed: Printer user cancel job"), std::string::npos) << ctl_.Stderr();
+  EXPECT_NE(ctl_.Stderr().find("[Tip] Printer user cancel job\n"), std::string::npos)
+      << ctl_.Stderr();
+  EXPECT_NE(ctl_.Stderr().find("the job failed: Printer user cancel job"), std::string::npos)
+      << ctl_.Stderr();
   StopPrinter();
-  EXPECT_NE(testing::FileText(out_ + "/job-001.json").find("\"outcome\": \"dropped\""), std::string::npos);
+  EXPECT_NE(testing::FileText(out_ + "/job-001.json").find("\"outcome\": \"dropped\""),
+            std::string::npos);
 }
 
 TEST_F(PrinterProgram, VelmoractlWithoutAPrinter) {
   const std::string path = MakeFile(RipKind::PhotoPrint);
   const int status = RunCtl({"print", path, "--rip", "photoprint"});
   EXPECT_NE(status, 0);
-  EXPECT_NE(ctl_.Stderr().find("the job failed: Device link fail!, please check:"), std::string::npos)
+  EXPECT_NE(ctl_.Stderr().find("the job failed: Device link fail!, please check:"),
+            std::string::npos)
       << ctl_.Stderr();
 }
 

@@ -7,7 +7,8 @@ namespace velmora::e2e {
 
 namespace {
 
-void Put(rasterize::Image& img, uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+void Put(rasterize::Image& img, uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b,
+         uint8_t a) {
   uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
   p[0] = r;
   p[1] = g;
@@ -39,15 +40,24 @@ rasterize::Image ChartImage(uint32_t width, uint32_t height) {
       } else if (band == 0) {
         // Blocks of the four levels, one ink per line in turn.
         switch (y % 4) {
-          case 0: Put(img, x, y, v, 255, 255, 255); break;
-          case 1: Put(img, x, y, 255, v, 255, 255); break;
-          case 2: Put(img, x, y, 255, 255, v, 255); break;
-          default: Put(img, x, y, v, v, v, 255); break;
+          case 0:
+            Put(img, x, y, v, 255, 255, 255);
+            break;
+          case 1:
+            Put(img, x, y, 255, v, 255, 255);
+            break;
+          case 2:
+            Put(img, x, y, 255, 255, v, 255);
+            break;
+          default:
+            Put(img, x, y, v, v, v, 255);
+            break;
         }
       } else if (band == 1 || band == 2) {
         // A smooth field with a varying opacity, dithered.
-        Put(img, x, y, static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height),
-            static_cast<uint8_t>(255 - x * 200 / width), static_cast<uint8_t>(96 + (x * 5 + y * 3) % 160));
+        Put(img, x, y, static_cast<uint8_t>(x * 255 / width),
+            static_cast<uint8_t>(y * 255 / height), static_cast<uint8_t>(255 - x * 200 / width),
+            static_cast<uint8_t>(96 + (x * 5 + y * 3) % 160));
       } else {
         // Transparent, crossed by one-pixel lines.
         if (x == 2 || x + 1 == width) Put(img, x, y, 0, 0, 0, 255);
@@ -60,25 +70,33 @@ rasterize::Image ChartImage(uint32_t width, uint32_t height) {
 
 rasterize::FileKind FileKindOf(RipKind kind) {
   switch (kind) {
-    case RipKind::Wasatch: return rasterize::FileKind::Wasatch;
-    case RipKind::PhotoPrint: return rasterize::FileKind::PhotoPrint;
-    case RipKind::Aicolor: return rasterize::FileKind::Aicolor;
-    default: return rasterize::FileKind::Zyk;
+    case RipKind::Wasatch:
+      return rasterize::FileKind::Wasatch;
+    case RipKind::PhotoPrint:
+      return rasterize::FileKind::PhotoPrint;
+    case RipKind::Aicolor:
+      return rasterize::FileKind::Aicolor;
+    default:
+      return rasterize::FileKind::Zyk;
   }
 }
 
 const char* RipName(RipKind kind) {
   switch (kind) {
-    case RipKind::Wasatch: return "wasatch";
-    case RipKind::PhotoPrint: return "photoprint";
-    case RipKind::Aicolor: return "aicolor";
-    default: return "parvex";
+    case RipKind::Wasatch:
+      return "wasatch";
+    case RipKind::PhotoPrint:
+      return "photoprint";
+    case RipKind::Aicolor:
+      return "aicolor";
+    default:
+      return "parvex";
   }
 }
 
-bool WriteJobFile(const rasterize::Image& image, RipKind kind, uint16_t xResolution, uint16_t yResolution,
-                  bool whiteFromAlpha, const std::string& path, rasterize::PlaneImage& planes,
-                  std::string* error) {
+bool WriteJobFile(const rasterize::Image& image, RipKind kind, uint16_t xResolution,
+                  uint16_t yResolution, bool whiteFromAlpha, const std::string& path,
+                  rasterize::PlaneImage& planes, std::string* error) {
   planes = rasterize::Separate(image, whiteFromAlpha);
   rasterize::Options options;
   options.kind = FileKindOf(kind);
@@ -141,12 +159,14 @@ std::vector<std::string> ComparePage(const DecodedPage& page, const rasterize::P
           const int64_t sx = x - layout.leadPixels;
           const bool inImage = sx >= 0 && sx < int64_t(planes.width);
           const uint8_t want =
-              inImage ? Printed(p, planes.Level(p, uint32_t(sx), i), layout.whitePrinted) : uint8_t{0};
+              inImage ? Printed(p, planes.Level(p, uint32_t(sx), i), layout.whitePrinted)
+                      : uint8_t{0};
           const uint8_t got = page.Value(p, line, x);
           if (got != want) {
             std::ostringstream s;
-            s << "copy " << copy << " line " << i << " plane " << p << " pixel " << sx << ": printed "
-              << int(got) << " by " << int(page.Passes(p, line, x)) << " swaths, expected " << int(want);
+            s << "copy " << copy << " line " << i << " plane " << p << " pixel " << sx
+              << ": printed " << int(got) << " by " << int(page.Passes(p, line, x))
+              << " swaths, expected " << int(want);
             report(s.str());
           }
         }

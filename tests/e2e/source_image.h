@@ -23,9 +23,9 @@ const char* RipName(RipKind kind);  // "wasatch", "photoprint", "aicolor", "parv
 
 // Separates `image` and writes it as the print file of `kind` at the given resolution to `path`.
 // The planes written are returned in `planes`. False with a reason in `error`.
-bool WriteJobFile(const rasterize::Image& image, RipKind kind, uint16_t xResolution, uint16_t yResolution,
-                  bool whiteFromAlpha, const std::string& path, rasterize::PlaneImage& planes,
-                  std::string* error);
+bool WriteJobFile(const rasterize::Image& image, RipKind kind, uint16_t xResolution,
+                  uint16_t yResolution, bool whiteFromAlpha, const std::string& path,
+                  rasterize::PlaneImage& planes, std::string* error);
 
 // Lines of a copy the reader of `kind` hands on: Wasatch and AICOLOR leave each copy's last line
 // out.
@@ -47,8 +47,9 @@ PageLayout LayoutOfJob(const PrintJob& job, RipKind kind, uint32_t imageLines);
 
 // Compares `page` with `planes` copy after copy: every pixel of every plane (white prints large
 // drops wherever the image has white, or nothing without a second head), and no ink before the
-// first or after the last copy. (Pixels inked by more than one swath are counted by the decoder.) Returns the mismatches found, at most
-// `maxReported` described, the rest counted in the last entry.
+// first or after the last copy. (Pixels inked by more than one swath are counted by the decoder.)
+// Returns the mismatches found, at most `maxReported` described, the rest counted in the last
+// entry.
 std::vector<std::string> ComparePage(const DecodedPage& page, const rasterize::PlaneImage& planes,
                                      const PageLayout& layout, size_t maxReported = 8);
 

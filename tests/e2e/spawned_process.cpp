@@ -19,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MillisLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
@@ -41,8 +42,8 @@ void SpawnedProcess::CloseFd(int& fd) {
   fd = -1;
 }
 
-bool SpawnedProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                           std::string* error) {
+bool SpawnedProcess::Start(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& extraEnv, std::string* error) {
   int outPipe[2];
   int errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -111,7 +112,8 @@ bool SpawnedProcess::Pump(Clock::time_point deadline) {
   return true;
 }
 
-std::optional<std::string> SpawnedProcess::WaitForLine(const std::string& text, std::chrono::milliseconds limit) {
+std::optional<std::string> SpawnedProcess::WaitForLine(const std::string& text,
+                                                       std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   for (;;) {
     for (size_t eol; (eol = out_.find('\n', scanned_)) != std::string::npos;) {

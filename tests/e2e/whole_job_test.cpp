@@ -25,7 +25,9 @@ const RipCase kRipCases[] = {
     {"PhotoPrintThreeCopies", RipKind::PhotoPrint, 360, 600, "3"},
 };
 
-void PrintTo(const RipCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RipCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WholeJob : public PrinterFixture, public ::testing::WithParamInterface<RipCase> {};
 
@@ -47,7 +49,9 @@ TEST_P(WholeJob, ThePrinterRebuildsTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRip, WholeJob, ::testing::ValuesIn(kRipCases),
-                         [](const ::testing::TestParamInfo<RipCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<RipCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A machine with heads A and B in two layers: head B prints the white plane under the colours,
 // offset across and along the paper.
@@ -59,7 +63,8 @@ TEST_F(PrinterFixture, TwoHeadsPrintTheWhitePlaneToo) {
   block[52] = 5;     // head B offset of forward passes at 360 dpi, pixels
   block[61] = 9;     // head B offset of reverse passes at 360 dpi, pixels
   printer_.SetParameters(block);
-  const std::string path = MakeFile(RipKind::PhotoPrint, 360, 600, kChartHeight, /*whiteFromAlpha=*/true);
+  const std::string path =
+      MakeFile(RipKind::PhotoPrint, 360, 600, kChartHeight, /*whiteFromAlpha=*/true);
   ExpectCleanJob(PrintFile(path, RipKind::PhotoPrint));
   EXPECT_EQ(job().doubleHead, 1);
   const auto rebuilt = printer_.Page(LastReport().jobNumber);

@@ -11,7 +11,8 @@ TEST(Feathering, BandWidthFromLevel) {
   const struct {
     uint8_t level;
     uint16_t rows;
-  } cases[] = {{0, 0}, {1, 2}, {20, 40}, {50, 100}, {99, 198}, {100, 200}, {101, 201}, {180, 280}, {255, 355}};
+  } cases[] = {{0, 0},     {1, 2},     {20, 40},   {50, 100}, {99, 198},
+               {100, 200}, {101, 201}, {180, 280}, {255, 355}};
   for (const auto& c : cases) {
     PrintJob job{};
     job.featherLevel = c.level;
@@ -34,11 +35,11 @@ TEST(Feathering, BandRowsFireLessTheDeeperTheyAre) {
     }
     return n;
   };
-  EXPECT_EQ(ones(0), 1600u);                          // the first band row prints everything
+  EXPECT_EQ(ones(0), 1600u);                             // the first band row prints everything
   EXPECT_NEAR(static_cast<double>(ones(20)), 800, 120);  // about half
-  EXPECT_GE(ones(39), 10u);                           // about one in 40: 40 of 1600
+  EXPECT_GE(ones(39), 10u);                              // about one in 40: 40 of 1600
   EXPECT_LE(ones(39), 80u);
-  EXPECT_EQ(ones(40), 0u);                            // beyond the band: never
+  EXPECT_EQ(ones(40), 0u);  // beyond the band: never
   EXPECT_EQ(ones(200), 0u);
   // The table repeats with the period 10 F.
   EXPECT_EQ(FeatherTableBit(1, 20, 17), FeatherTableBit(1, 20, 417));
@@ -71,7 +72,7 @@ TEST(Feathering, FeatherBandKeepsWhatTheTableHoldsBack) {
   ASSERT_EQ(job.stepLines, 359);  // (400 - 40 - 2) / 2 * 2 + 1
   job.passIndex = 6;
   const uint32_t width = 120;
-  const int nozzleRow0 = job.stepLines;       // band row 0
+  const int nozzleRow0 = job.stepLines;        // band row 0
   const int nozzleRow39 = job.stepLines + 39;  // deepest band row
   const int nozzleRow40 = job.stepLines + 40;  // beyond the band
   for (uint32_t x = 0; x < width; ++x) {
@@ -116,10 +117,9 @@ TEST(WhiteMask, RatesAndPasses) {
     uint8_t rate;
     uint32_t pass;
     uint8_t mask;
-  } cases[] = {
-      {100, 3, 0xFF}, {0, 3, 0x00},   {50, 9, 0xC1},  {50, 0, 0xE0}, {27, 0, 0x80}, {28, 1, 0x81},
-      {40, 2, 0x83},  {63, 4, 0x0F},  {75, 7, 0x7C},  {87, 0, 0xFC}, {88, 0, 0xFE}, {99, 5, 0xDF},
-      {101, 2, 0xFB}, {255, 15, 0x7F}};
+  } cases[] = {{100, 3, 0xFF}, {0, 3, 0x00},  {50, 9, 0xC1},  {50, 0, 0xE0},  {27, 0, 0x80},
+               {28, 1, 0x81},  {40, 2, 0x83}, {63, 4, 0x0F},  {75, 7, 0x7C},  {87, 0, 0xFC},
+               {88, 0, 0xFE},  {99, 5, 0xDF}, {101, 2, 0xFB}, {255, 15, 0x7F}};
   for (const auto& c : cases) {
     EXPECT_EQ(WhiteMaskFor(c.rate, c.pass), c.mask) << int(c.rate) << "/" << c.pass;
   }

@@ -37,7 +37,8 @@ class HeadDataJob {
     for (int i = 0; i < 8; ++i) j.rowOffset[i] = static_cast<uint16_t>(q * f[i] / 100);
     j.rowStride = g.rowStride;
     j.featherRows = g.featherRows;
-    j.stepLines = static_cast<uint16_t>((400 - g.featherRows - j.passCount) / j.passCount * j.passCount + 1);
+    j.stepLines =
+        static_cast<uint16_t>((400 - g.featherRows - j.passCount) / j.passCount * j.passCount + 1);
     j.colourBarBytes = g.colourBarBytes;
     j.colourCount = 5;
     const uint8_t seq[8] = {3, 0, 1, 2, 2, 1, 0, 3};

@@ -43,38 +43,99 @@ TEST_P(SingleDot, LandsInItsByteAndBits) {
 INSTANTIATE_TEST_SUITE_P(
     HeadData, SingleDot,
     ::testing::Values(
-        // Large drops on rows 0 and 7: row 0 group 99 slot 1 bits 0-1; row 7 group 0 slot 0 bits 4-5.
-        DotCase{"Nozzle0BothRows", 0, 0, 0, 3, false, 0,
+        // Large drops on rows 0 and 7: row 0 group 99 slot 1 bits 0-1; row 7 group 0 slot 0 bits
+        // 4-5.
+        DotCase{"Nozzle0BothRows",
+                0,
+                0,
+                0,
+                3,
+                false,
+                0,
                 {{0, 0x30}, {300 * kColumn + 99 * 16 + 4, 0x03}}},
         // Nozzle 200 of lane 0: the same bytes, half-1 bits.
-        DotCase{"Nozzle200HalfOne", 0, 200, 0, 3, false, 0,
+        DotCase{"Nozzle200HalfOne",
+                0,
+                200,
+                0,
+                3,
+                false,
+                0,
                 {{0, 0xC0}, {300 * kColumn + 99 * 16 + 4, 0x0C}}},
         // Nozzle 1: the other slot of the same groups.
-        DotCase{"Nozzle1OtherSlot", 0, 1, 0, 3, false, 0,
-                {{4, 0x30}, {300 * kColumn + 99 * 16, 0x03}}},
+        DotCase{
+            "Nozzle1OtherSlot", 0, 1, 0, 3, false, 0, {{4, 0x30}, {300 * kColumn + 99 * 16, 0x03}}},
         // Nozzle 3: next group (k = 1).
-        DotCase{"Nozzle3NextGroup", 0, 3, 0, 3, false, 0,
+        DotCase{"Nozzle3NextGroup",
+                0,
+                3,
+                0,
+                3,
+                false,
+                0,
                 {{16 + 4, 0x30}, {300 * kColumn + 98 * 16, 0x03}}},
         // Pixel 5 moves both rows five columns on.
-        DotCase{"Pixel5", 0, 0, 5, 3, false, 0,
+        DotCase{"Pixel5",
+                0,
+                0,
+                5,
+                3,
+                false,
+                0,
                 {{5 * kColumn, 0x30}, {305 * kColumn + 99 * 16 + 4, 0x03}}},
         // Reverse pass: the rightmost pixel (47 of 48) goes to the row's column; offsets
         // rowOffset[0] - rowOffset[r] + bidirOffset (5): row 0 -> 5, row 7 -> 305.
-        DotCase{"ReverseRightmostPixel", 0, 0, 47, 3, true, 0,
+        DotCase{"ReverseRightmostPixel",
+                0,
+                0,
+                47,
+                3,
+                true,
+                0,
                 {{5 * kColumn + 99 * 16 + 4, 0x03}, {305 * kColumn, 0x30}}},
-        DotCase{"ReverseLeftmostPixel", 0, 0, 0, 3, true, 0,
+        DotCase{"ReverseLeftmostPixel",
+                0,
+                0,
+                0,
+                3,
+                true,
+                0,
                 {{52 * kColumn + 99 * 16 + 4, 0x03}, {352 * kColumn, 0x30}}},
         // Plane 1, lane 2: row 1 (first, downward) at 288, row 6 (second, upward) at 12.
-        DotCase{"Plane1Lane2", 1, 0, 0, 3, false, 0,
+        DotCase{"Plane1Lane2",
+                1,
+                0,
+                0,
+                3,
+                false,
+                0,
                 {{12 * kColumn + 2, 0x30}, {288 * kColumn + 99 * 16 + 4 + 2, 0x03}}},
         // Plane 2, lane 1 (nozzles 0..199 are half 1): row 5 (first, upward) at 96, row 2
         // (second, downward) at 204.
-        DotCase{"Plane2Lane1HalfSwap", 2, 0, 0, 3, false, 0,
+        DotCase{"Plane2Lane1HalfSwap",
+                2,
+                0,
+                0,
+                3,
+                false,
+                0,
                 {{96 * kColumn + 1, 0x0C}, {204 * kColumn + 99 * 16 + 4 + 1, 0xC0}}},
-        DotCase{"Plane2Nozzle200", 2, 200, 0, 3, false, 0,
+        DotCase{"Plane2Nozzle200",
+                2,
+                200,
+                0,
+                3,
+                false,
+                0,
                 {{96 * kColumn + 1, 0x03}, {204 * kColumn + 99 * 16 + 4 + 1, 0x30}}},
         // Plane 3, lane 3: row 4 (first, upward) at 108, row 3 (second, downward) at 192.
-        DotCase{"Plane3Lane3", 3, 0, 0, 3, false, 0,
+        DotCase{"Plane3Lane3",
+                3,
+                0,
+                0,
+                3,
+                false,
+                0,
                 {{108 * kColumn + 3, 0x0C}, {192 * kColumn + 99 * 16 + 4 + 3, 0xC0}}},
         // Value 1: a small drop on the first row when randomEighth is 1, else on the second.
         DotCase{"SmallDropFirstRow", 0, 0, 0, 1, false, 1, {{300 * kColumn + 99 * 16 + 4, 0x01}}},
@@ -83,7 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
         DotCase{"LargeDropFirstRow", 0, 0, 0, 2, false, 1, {{300 * kColumn + 99 * 16 + 4, 0x03}}},
         DotCase{"LargeDropSecondRow", 0, 0, 0, 2, false, 0, {{0, 0x30}}},
         // White with whiteMask 0xC1: head B rows 0, 4 and 3 only, large drops.
-        DotCase{"WhiteMaskRows", 4, 0, 0, 1, false, 0,
+        DotCase{"WhiteMaskRows",
+                4,
+                0,
+                0,
+                1,
+                false,
+                0,
                 {{108 * kColumn + 8 + 3, 0x0C},
                  {192 * kColumn + 99 * 16 + 4 + 8 + 3, 0xC0},
                  {300 * kColumn + 99 * 16 + 4 + 8, 0x03}}}),
@@ -100,8 +167,9 @@ TEST(HeadDataOffsets, DoubleHeadShiftsHeadAByTenAndHeadBByItsOffset) {
   h.SetPixel(4, 0, 0, 3);
   h.BuildPlane(0);
   h.BuildPlane(4);
-  EXPECT_EQ(h.StagingBytesSet(),
-            (Bytes{{10 * kColumn, 0x30}, {307 * kColumn + 99 * 16 + 4 + 8, 0x03}, {310 * kColumn + 99 * 16 + 4, 0x03}}));
+  EXPECT_EQ(h.StagingBytesSet(), (Bytes{{10 * kColumn, 0x30},
+                                        {307 * kColumn + 99 * 16 + 4 + 8, 0x03},
+                                        {310 * kColumn + 99 * 16 + 4, 0x03}}));
 
   HeadDataJob r;
   PrintJob& rj = r.job();
@@ -196,8 +264,10 @@ TEST(HeadDataBars, ColourBarIsSmallDropsOnBothRowsForAllNozzlesMirroredInReverse
     for (uint32_t i = 0; i < 4; ++i) {
       for (uint32_t g = 0; g < 100; ++g) {
         for (uint32_t s = 0; s < 2; ++s) {
-          EXPECT_EQ(job.pStaging[(row0 + firstPos + i) * kColumn + g * 16 + s * 4], 0x05) << i << " " << g;
-          EXPECT_EQ(job.pStaging[(row7 + firstPos + i) * kColumn + g * 16 + s * 4], 0x50) << i << " " << g;
+          EXPECT_EQ(job.pStaging[(row0 + firstPos + i) * kColumn + g * 16 + s * 4], 0x05)
+              << i << " " << g;
+          EXPECT_EQ(job.pStaging[(row7 + firstPos + i) * kColumn + g * 16 + s * 4], 0x50)
+              << i << " " << g;
           expectedBytes += 2;
         }
       }

@@ -8,14 +8,23 @@ namespace {
 
 int Lane(int row) {
   switch (row) {
-    case 0: case 7: return 0;
-    case 2: case 5: return 1;
-    case 1: case 6: return 2;
-    default: return 3;
+    case 0:
+    case 7:
+      return 0;
+    case 2:
+    case 5:
+      return 1;
+    case 1:
+    case 6:
+      return 2;
+    default:
+      return 3;
   }
 }
 
-bool First(int row) { return row == 0 || row == 5 || row == 1 || row == 4; }
+bool First(int row) {
+  return row == 0 || row == 5 || row == 1 || row == 4;
+}
 
 struct Row {
   int row;
@@ -27,7 +36,8 @@ struct Row {
 int Offset(const PrintJob& job, int row, bool headB) {
   int x = job.reverse ? job.rowOffset[0] - job.rowOffset[row] : job.rowOffset[row];
   if (job.reverse) x += job.bidirOffset;
-  if (job.doubleHead) x += headB ? (job.reverse ? job.headBOffsetReverse : job.headBOffsetForward) : 10;
+  if (job.doubleHead)
+    x += headB ? (job.reverse ? job.headBOffsetReverse : job.headBOffsetForward) : 10;
   return x;
 }
 
@@ -36,7 +46,9 @@ void Put(PrintJob& job, const Row& r, int nozzle, int64_t column, uint8_t code) 
   job.pStaging[s.offset] |= static_cast<uint8_t>(code << s.shift);
 }
 
-int Pixel(const uint8_t* row, int64_t j) { return (row[j / 4] >> (6 - 2 * (j % 4))) & 3; }
+int Pixel(const uint8_t* row, int64_t j) {
+  return (row[j / 4] >> (6 - 2 * (j % 4))) & 3;
+}
 void ClearPixel(uint8_t* row, int64_t j) {
   row[j / 4] = static_cast<uint8_t>(row[j / 4] & ~(3 << (6 - 2 * (j % 4))));
 }
@@ -119,7 +131,8 @@ void ReferencePlanePass(PrintJob& job, uint8_t* source) {
     uint8_t c1 = 0;
     uint8_t c2 = 0;
     for (int64_t i = 0; i < width; ++i) {
-      if (!main && FeatherTableBit(job.passIndex % 4, n - job.stepLines, static_cast<uint32_t>(i)) == 0) {
+      if (!main &&
+          FeatherTableBit(job.passIndex % 4, n - job.stepLines, static_cast<uint32_t>(i)) == 0) {
         continue;
       }
       const int64_t j = job.reverse ? width - 1 - i : i;
@@ -134,10 +147,12 @@ void ReferencePlanePass(PrintJob& job, uint8_t* source) {
       }
       job.dotCount[plane] += 1;
       if (v == 1) {
-        Put(job, rows[job.randomEighth[c1] ? 0 : 1], n, (job.randomEighth[c1] ? rows[0] : rows[1]).offset + i, 1);
+        Put(job, rows[job.randomEighth[c1] ? 0 : 1], n,
+            (job.randomEighth[c1] ? rows[0] : rows[1]).offset + i, 1);
         ++c1;
       } else if (v == 2) {
-        Put(job, rows[job.randomHalf[c2] ? 0 : 1], n, (job.randomHalf[c2] ? rows[0] : rows[1]).offset + i, 3);
+        Put(job, rows[job.randomHalf[c2] ? 0 : 1], n,
+            (job.randomHalf[c2] ? rows[0] : rows[1]).offset + i, 3);
         ++c2;
       } else {
         Put(job, rows[0], n, rows[0].offset + i, 3);

@@ -85,10 +85,18 @@ TEST_F(JobBracket, EachFailingStepEndsTheStartAndJobEndStillCleansUp) {
     TestLink link;
     ScopedLink installed(link);
     switch (c.fault) {
-      case Fault::LinkStart: link.FailLinkStart(true); break;
-      case Fault::CreateRefused: link.RefuseCommand(2, true); break;
-      case Fault::StartRefused: link.RefuseCommand(3, true); break;
-      case Fault::BaseSetupFails: job().colourCount = 4; break;
+      case Fault::LinkStart:
+        link.FailLinkStart(true);
+        break;
+      case Fault::CreateRefused:
+        link.RefuseCommand(2, true);
+        break;
+      case Fault::StartRefused:
+        link.RefuseCommand(3, true);
+        break;
+      case Fault::BaseSetupFails:
+        job().colourCount = 4;
+        break;
     }
     EXPECT_FALSE(JobStart(job()));
     EXPECT_EQ(job().buffersAllocated.load(), c.allocatedAtEnd ? 1 : 0);

@@ -29,7 +29,8 @@ class WholeJob : public JobFixture {
     // A sparse random image. A colour pixel of value 3 fires both rows of its colour, 1 and 2
     // one row; a white pixel fires all eight rows of head B at the full white rate.
     std::mt19937 random(11);
-    image_.assign(kLines, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(kWidth / 4, 0)));
+    image_.assign(kLines,
+                  std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(kWidth / 4, 0)));
     for (auto& line : image_) {
       for (size_t p = 0; p < 5; ++p) {
         for (uint32_t x = 0; x < kWidth; ++x) {
@@ -45,7 +46,8 @@ class WholeJob : public JobFixture {
   bool Feed() {
     for (const auto& line : image_) {
       for (uint8_t p = 0; p < 5; ++p) {
-        if (!LineIntake(job(), p, static_cast<uint32_t>(line[p].size()), line[p].data())) return false;
+        if (!LineIntake(job(), p, static_cast<uint32_t>(line[p].size()), line[p].data()))
+          return false;
       }
     }
     return true;

@@ -14,7 +14,8 @@ TEST_F(FlushTest, RunsThreeRoundsOrFourWithHeavyFeatheringOrManyPasses) {
     uint8_t passCount;
     uint32_t rounds;
   };
-  const Case cases[] = {{80, 2, 4}, {70, 2, 4}, {69, 2, 3}, {50, 4, 3}, {0, 6, 4}, {0, 8, 4}, {0, 4, 3}};
+  const Case cases[] = {{80, 2, 4}, {70, 2, 4}, {69, 2, 3}, {50, 4, 3},
+                        {0, 6, 4},  {0, 8, 4},  {0, 4, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.featherLevel) << "/" << int(c.passCount));
     Layout(c.passCount, 1000);
@@ -36,7 +37,8 @@ TEST_F(FlushTest, ACancelledJobIsNotFlushed) {
     uint8_t errorCode;
     bool flushed;
   };
-  const Case cases[] = {{1, 0, false}, {0, 17, false}, {0, 10, false}, {0, 31, false}, {0, 26, true}};
+  const Case cases[] = {
+      {1, 0, false}, {0, 17, false}, {0, 10, false}, {0, 31, false}, {0, 26, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.printerCancel) << "/" << int(c.errorCode));
     Layout(2, 1000);

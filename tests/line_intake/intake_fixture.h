@@ -57,7 +57,9 @@ class IntakeFixture : public JobFixture {
     return true;
   }
 
-  const uint8_t* Row(size_t plane, size_t row) const { return buffers_[plane].data() + row * kStride; }
+  const uint8_t* Row(size_t plane, size_t row) const {
+    return buffers_[plane].data() + row * kStride;
+  }
 
   std::vector<uint8_t> staging_;
   std::array<std::vector<uint8_t>, 5> buffers_;

@@ -55,7 +55,8 @@ TEST_F(LineIntakeTest, APlaneLongerThanTheStoredLineIsCut) {
   ASSERT_TRUE(LineIntake(job(), 0, static_cast<uint32_t>(tooLong.size()), tooLong.data()));
   const uint8_t* r = Row(0, job().historyRows);
   EXPECT_EQ(r[kLead + kLineBytes - 1], 0xEE);
-  EXPECT_TRUE(std::all_of(r + kLead + kLineBytes, r + 3 * kStride, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(r + kLead + kLineBytes, r + 3 * kStride, [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(LineIntakeTest, PlanesOutsideTheFiveAreIgnored) {
@@ -93,7 +94,8 @@ TEST_F(LineIntakeTest, ADirectionPerPassEvenForEmptyPasses) {
     uint8_t fixedDirection;
     uint8_t expected[4];
   };
-  const Case cases[] = {{1, 0, {1, 0, 1, 0}}, {1, 1, {1, 0, 1, 0}}, {0, 1, {1, 1, 1, 1}}, {0, 0, {0, 0, 0, 0}}};
+  const Case cases[] = {
+      {1, 0, {1, 0, 1, 0}}, {1, 1, {1, 0, 1, 0}}, {0, 1, {1, 1, 1, 1}}, {0, 0, {0, 0, 0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.bidirectional) << int(c.fixedDirection));
     job().reverse = 0;
@@ -119,7 +121,8 @@ TEST_F(LineIntakeTest, ShiftingMovesTheKeptRowsUpAsAnOverlappingCopy) {
   // Rows 3990 .. 7989 move to 0 .. 3999; the two ranges overlap in rows 3990 .. 3999.
   for (size_t p = 0; p < 5; ++p) {
     for (size_t row = 0; row < 8000; ++row) {
-      std::fill_n(buffers_[p].data() + row * kStride, kStride, static_cast<uint8_t>(row * 13 + p + 1));
+      std::fill_n(buffers_[p].data() + row * kStride, kStride,
+                  static_cast<uint8_t>(row * 13 + p + 1));
     }
   }
   ShiftPassBuffers(job());
@@ -128,7 +131,8 @@ TEST_F(LineIntakeTest, ShiftingMovesTheKeptRowsUpAsAnOverlappingCopy) {
     bool moved = true;
     for (size_t row = 0; row < 4000; ++row) {
       const uint8_t want = static_cast<uint8_t>((row + 3990) * 13 + p + 1);
-      moved = moved && std::all_of(Row(p, row), Row(p, row) + kStride, [&](uint8_t b) { return b == want; });
+      moved = moved &&
+              std::all_of(Row(p, row), Row(p, row) + kStride, [&](uint8_t b) { return b == want; });
     }
     EXPECT_TRUE(moved);
     EXPECT_TRUE(std::all_of(Row(p, 4000), Row(p, 8000), [](uint8_t b) { return b == 0; }));

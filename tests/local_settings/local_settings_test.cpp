@@ -28,7 +28,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 class LocalSettingsTest : public ::testing::Test {
@@ -199,7 +200,8 @@ TEST_F(LocalSettingsTest, ShortWriteFailsAndKeepsThePreviousFile) {
   const std::vector<uint8_t> before = ReadBytes(file_);
 
   // Files may not grow beyond 100 bytes: the write of the record comes up short.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
   rlimit saved{};

@@ -15,7 +15,7 @@ namespace {
 struct Dump {
   uint8_t seed = 0;
   uint16_t sum = 0;
-  std::vector<uint8_t> bytes;  // unscrambled, as many as the dump shows
+  std::vector<uint8_t> bytes;      // unscrambled, as many as the dump shows
   std::vector<size_t> rowLengths;  // hex digits per text row after the seed and sum
 };
 

@@ -105,12 +105,9 @@ struct LocaleCase {
 
 TEST_F(Errors, LanguageFollowsTheLocale) {
   const LocaleCase cases[] = {
-      {"zh_CN.UTF-8", nullptr, nullptr, true},
-      {nullptr, nullptr, "zh_TW.UTF-8", true},
-      {nullptr, "zh_CN", "en_US.UTF-8", true},
-      {"en_US.UTF-8", nullptr, "zh_CN.UTF-8", false},
-      {nullptr, nullptr, "de_DE.UTF-8", false},
-      {nullptr, nullptr, nullptr, false},
+      {"zh_CN.UTF-8", nullptr, nullptr, true},  {nullptr, nullptr, "zh_TW.UTF-8", true},
+      {nullptr, "zh_CN", "en_US.UTF-8", true},  {"en_US.UTF-8", nullptr, "zh_CN.UTF-8", false},
+      {nullptr, nullptr, "de_DE.UTF-8", false}, {nullptr, nullptr, nullptr, false},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + "/" + (c.lcMessages ? c.lcMessages : "-") +
@@ -121,9 +118,11 @@ TEST_F(Errors, LanguageFollowsTheLocale) {
     ui_.ClearRecords();
     SetError(*job_, 10);
     ASSERT_EQ(ui_.MessageCount(), 1u);
-    EXPECT_EQ(ui_.Messages()[0].text, c.chinese ? "用户取消作业(在打印机端)" : "Printer user cancel job");
-    EXPECT_STREQ(ErrorText(28), c.chinese ? "#周期#参数设置异常,请设为2000，保存后并重启打印机"
-                                          : "#Period# error, please set 2000, save and reset printer!");
+    EXPECT_EQ(ui_.Messages()[0].text,
+              c.chinese ? "用户取消作业(在打印机端)" : "Printer user cancel job");
+    EXPECT_STREQ(ErrorText(28), c.chinese
+                                    ? "#周期#参数设置异常,请设为2000，保存后并重启打印机"
+                                    : "#Period# error, please set 2000, save and reset printer!");
   }
 }
 

@@ -1,5 +1,7 @@
 // The print base setup: geometry from the parameter block, the width and feed checks, the row
 // layout, the buffers and every way the setup fails.
+#include "pipeline/print_base.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 
 #include "link/log.h"
 #include "params/printer_parameters.h"
-#include "pipeline/print_base.h"
 #include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "support/file_text.h"
@@ -50,9 +51,7 @@ class PrintBase : public ::testing::Test {
     OpenJobLog(job());
     SetImage(300, 600, 2000);
   }
-  ~PrintBase() override {
-    FreeBuffers(job());
-  }
+  ~PrintBase() override { FreeBuffers(job()); }
 
   PrintJob& job() { return *job_; }
 
@@ -105,7 +104,8 @@ TEST_F(PrintBase, ThreeHundredBySixHundredWithoutFeathering) {
   EXPECT_NE(log.find("Api_BuildPrintBase\n"), std::string::npos);
   EXPECT_NE(log.find("Nozzle, type:0, num:0, double:0,focus:0\n"), std::string::npos);
   EXPECT_NE(log.find("羽化模式:399-0,swathH:3990, Pass:2\n"), std::string::npos);
-  EXPECT_NE(log.find("图像4000x1000(169mmx42mm),分辨率:300x600, MaxC:5,Bitn:2, Pass:2\n"), std::string::npos);
+  EXPECT_NE(log.find("图像4000x1000(169mmx42mm),分辨率:300x600, MaxC:5,Bitn:2, Pass:2\n"),
+            std::string::npos);
   EXPECT_NE(log.find("速度: 10-46\n"), std::string::npos);
   EXPECT_NE(log.find("PHA:3-0, 1-2, 2-1\n"), std::string::npos);
   EXPECT_NE(log.find("最大打印范围:1990 mm - 0-0\n"), std::string::npos);
@@ -127,7 +127,7 @@ TEST_F(PrintBase, AdvanceIsOneMoreThanAMultipleOfThePassCount) {
     uint16_t y;
     uint8_t feather;
     uint16_t step;
-  } cases[] = {{600, 0, 399}, {1200, 0, 397}, {1800, 0, 391}, {2400, 0, 393},
+  } cases[] = {{600, 0, 399},   {1200, 0, 397},   {1800, 0, 391},   {2400, 0, 393},
                {600, 100, 199}, {1200, 100, 197}, {1800, 100, 193}, {2400, 100, 193}};
   for (const auto& c : cases) {
     PrintJob j{};
@@ -197,7 +197,8 @@ TEST_F(PrintBase, FeedCorrectionIsSignAndMagnitudeByPassIndex) {
     size_t at;
     uint8_t raw;
     int32_t correction;
-  } cases[] = {{600, 74, 0x85, -5}, {600, 74, 0x05, 5}, {1200, 76, 0x83, -3}, {2400, 78, 0x7F, 127}};
+  } cases[] = {
+      {600, 74, 0x85, -5}, {600, 74, 0x05, 5}, {1200, 76, 0x83, -3}, {2400, 78, 0x7F, 127}};
   for (const auto& c : cases) {
     FreeBuffers(job());
     block_ = DefaultBlock();
@@ -299,7 +300,8 @@ TEST_F(PrintBase, LineBytesByFileFormat) {
     uint32_t bits;
     uint32_t fileBytes;
     uint32_t lineBytes;
-  } cases[] = {{0, 100, 33, 33}, {2, 100, 40, 40}, {1, 100, 0, 16}, {1, 130, 0, 20}, {3, 100, 0, 16}, {3, 130, 0, 24}};
+  } cases[] = {{0, 100, 33, 33}, {2, 100, 40, 40}, {1, 100, 0, 16},
+               {1, 130, 0, 20},  {3, 100, 0, 16},  {3, 130, 0, 24}};
   for (const auto& c : cases) {
     FreeBuffers(job());
     job().lineFormat = c.format;
@@ -317,7 +319,8 @@ TEST_F(PrintBase, HeadArrangement) {
     uint8_t doubleHead;
     uint8_t focus;
     uint8_t twoHeads;
-  } cases[] = {{0x10, 0x00, 0, 0, 0}, {0x20, 0x21, 0, 1, 1}, {0x30, 0x41, 1, 4, 1}, {0x40, 0x02, 0, 4, 0}};
+  } cases[] = {
+      {0x10, 0x00, 0, 0, 0}, {0x20, 0x21, 0, 1, 1}, {0x30, 0x41, 1, 4, 1}, {0x40, 0x02, 0, 4, 0}};
   for (const auto& c : cases) {
     FreeBuffers(job());
     job().twoHeads = 0;
@@ -361,7 +364,10 @@ TEST_F(PrintBase, BadResolutionsShowABoxAndSetNoError) {
     uint16_t x;
     uint16_t y;
     const char* text;
-  } cases[] = {{280, 600, "Fail Pixel X"}, {0, 600, "Fail Pixel X"}, {300, 900, "Pixel Y Fail"}, {450, 0, "Pixel Y Fail"}};
+  } cases[] = {{280, 600, "Fail Pixel X"},
+               {0, 600, "Fail Pixel X"},
+               {300, 900, "Pixel Y Fail"},
+               {450, 0, "Pixel Y Fail"}};
   for (const auto& c : cases) {
     ui_.ClearRecords();
     SetImage(c.x, c.y, 2000);
@@ -452,7 +458,7 @@ TEST_F(PrintBase, BuffersAreZeroedSlotsFreeAndFreeingTwiceIsHarmless) {
   for (auto& s : j.swathSlots) EXPECT_EQ(s.data, nullptr);
   FreeBuffers(j);
   const std::string log = LogText();
-  EXPECT_EQ(log.find("mem: free --"), log.rfind("mem: free --"));  // logged once
+  EXPECT_EQ(log.find("mem: free --"), log.rfind("mem: free --"));              // logged once
   EXPECT_NE(log.find("mem: malloc 5, 4032000-5068800\n"), std::string::npos);  // 2 x 504 x 4000
 }
 

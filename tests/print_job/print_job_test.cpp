@@ -63,8 +63,8 @@ struct StopCase {
 
 TEST(PrintJobTest, StopAndCancelPredicates) {
   const StopCase cases[] = {
-      {0, 0, 0, 0, false, false}, {1, 0, 0, 0, true, false}, {0, 1, 0, 0, true, true},
-      {0, 0, 9, 0, true, false},  {0, 0, 10, 0, true, true}, {0, 0, 17, 0, true, true},
+      {0, 0, 0, 0, false, false}, {1, 0, 0, 0, true, false},  {0, 1, 0, 0, true, true},
+      {0, 0, 9, 0, true, false},  {0, 0, 10, 0, true, true},  {0, 0, 17, 0, true, true},
       {0, 0, 31, 0, true, true},  {0, 0, 26, 0, true, false}, {0, 0, 0, 1, true, false},
       {2, 0, 0, 0, false, false},  // only the value 1 means cancel
   };
@@ -74,13 +74,15 @@ TEST(PrintJobTest, StopAndCancelPredicates) {
     job->printerCancel = c.printerCancel;
     job->errorCode = c.errorCode;
     job->txFailed = c.txFailed;
-    EXPECT_EQ(JobMustStop(*job), c.mustStop)
-        << int(c.hostCancel) << int(c.printerCancel) << " " << int(c.errorCode) << " " << int(c.txFailed);
+    EXPECT_EQ(JobMustStop(*job), c.mustStop) << int(c.hostCancel) << int(c.printerCancel) << " "
+                                             << int(c.errorCode) << " " << int(c.txFailed);
     EXPECT_EQ(JobCancelled(*job), c.cancelled) << int(c.errorCode);
   }
 }
 
-TEST(PrintJobTest, CurrentJobIsOneInstance) { EXPECT_EQ(&CurrentJob(), &CurrentJob()); }
+TEST(PrintJobTest, CurrentJobIsOneInstance) {
+  EXPECT_EQ(&CurrentJob(), &CurrentJob());
+}
 
 }  // namespace
 }  // namespace velmora

@@ -95,8 +95,9 @@ TEST_F(ParvexReader, FileThatDoesNotInitialiseEndsBeforeTheJob) {
   EXPECT_EQ(ReadParvex(*job_), kReaderOpenFailed);
   EXPECT_EQ(Record().jobStarts, 0);
   EXPECT_EQ(Record().jobEnds, 0);
-  EXPECT_NE(AllLogs().find("打印文件" + home_.Path() + "/absent.zyk初始化失败,请检查文件是否存在\n"),
-            std::string::npos);
+  EXPECT_NE(
+      AllLogs().find("打印文件" + home_.Path() + "/absent.zyk初始化失败,请检查文件是否存在\n"),
+      std::string::npos);
 }
 
 TEST_F(ParvexReader, UndecodableLineEndsTheLoopWithoutFlush) {

@@ -108,9 +108,7 @@ class ReaderFixture : public ::testing::Test {
     Record() = PipelineRecord{};
     SetReaderPipeline(&kRecordingPipeline);
   }
-  ~ReaderFixture() override {
-    SetReaderPipeline(nullptr);
-  }
+  ~ReaderFixture() override { SetReaderPipeline(nullptr); }
 
   // Writes `planes` as a print file of `options` and points the job at it.
   std::string WriteFile(const rasterize::PlaneImage& planes, const rasterize::Options& options,

@@ -33,7 +33,8 @@ class TempHome {
 
  private:
   static std::string MakeFolder(const char* stem) {
-    std::string templ = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    std::string templ =
+        (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
     if (mkdtemp(templ.data()) == nullptr) {
       throw std::runtime_error("mkdtemp failed for " + templ + ": " + std::strerror(errno));
     }

@@ -27,13 +27,13 @@ std::array<uint8_t, kTestParameterBytes> MakeTestParameterBlock() {
   const uint8_t headA[8] = {3, 0, 1, 2, 2, 1, 0, 3};
   std::memcpy(&b[9], headA, sizeof headA);
   for (size_t i = 17; i <= 24; ++i) b[i] = 4;  // head B: white on every row
-  PutU16(b.data(), 72, 1000);                   // feed calibration
-  b[82] = 10;                                   // speed level: the base speed
-  b[83] = 1;                                    // bidirectional
-  b[90] = 0x10;                                 // head A only
-  b[91] = 0x00;                                 // one Dx5 head
-  b[216] = 0x02;                                // print mode
-  b[219] = 100;                                 // white rate
+  PutU16(b.data(), 72, 1000);                  // feed calibration
+  b[82] = 10;                                  // speed level: the base speed
+  b[83] = 1;                                   // bidirectional
+  b[90] = 0x10;                                // head A only
+  b[91] = 0x00;                                // one Dx5 head
+  b[216] = 0x02;                               // print mode
+  b[219] = 100;                                // white rate
   return b;
 }
 
@@ -95,7 +95,9 @@ void TestLink::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TestLink::BreakLink() { broken_ = true; }
+void TestLink::BreakLink() {
+  broken_ = true;
+}
 
 int TestLink::SendCommand(uint8_t command, PrintJob& job) {
   {
@@ -107,9 +109,10 @@ int TestLink::SendCommand(uint8_t command, PrintJob& job) {
   if (command == kJobCreate) {
     // Set while the "Job create" packet is built.
     job.layerDelayLines = static_cast<int32_t>(job.yResolution * 2.5999999046325684);
-    job.copyGapLines = job.headLayout == 0x30
-                           ? static_cast<uint32_t>(job.layerDelayLines - job.headBVerticalOffset - 800)
-                           : job.yResolution;
+    job.copyGapLines =
+        job.headLayout == 0x30
+            ? static_cast<uint32_t>(job.layerDelayLines - job.headBVerticalOffset - 800)
+            : job.yResolution;
   }
   job.cmdReplyState.store(1, std::memory_order_release);
   for (;;) {
@@ -156,7 +159,8 @@ void TestLink::Run(PrintJob* jobPtr) {
     const uint16_t command = job.cmdId();
     job.awaitedReply = static_cast<uint8_t>(command);
     bool ok = !(command < refuse_.size() && refuse_[command]);
-    if (ok && command == kJobCreate) ok = Api_BuildPrintBase(job, block_.data(), kTestParameterBytes);
+    if (ok && command == kJobCreate)
+      ok = Api_BuildPrintBase(job, block_.data(), kTestParameterBytes);
     job.cmdReplyState.store(ok ? 4 : 2, std::memory_order_release);
     return true;
   };
@@ -187,7 +191,8 @@ void TestLink::Run(PrintJob* jobPtr) {
     std::memcpy(record.header.data(), slot->header, kSwathHeaderBytes);
     record.dataLength = slot->dataLength;
     record.slot = slot;
-    const uint32_t length = slot->data != nullptr ? std::min(slot->dataLength, job.swathBufferSize) : 0;
+    const uint32_t length =
+        slot->data != nullptr ? std::min(slot->dataLength, job.swathBufferSize) : 0;
     for (uint32_t i = 0; i < length; ++i) record.dataSum += slot->data[i];
     if (keepData_) record.data.assign(slot->data, slot->data + length);
     {

@@ -1,8 +1,8 @@
 #include "umockdev_printer.h"
 
 // <sys/ioctl.h> first: the usbdevfs header uses the _IO macros without including them in C++.
-#include <sys/ioctl.h>
 #include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 #include <umockdev.h>
 
 #include <cerrno>
@@ -25,15 +25,15 @@ constexpr uint8_t kInEndpoint = 0x82;
 std::string DescriptorHex(uint16_t vendorId, uint16_t productId) {
   const uint8_t bytes[] = {
       // device: USB 2.0, vendor class, 64-byte control packets, no strings, one configuration
-      18, 1, 0x00, 0x02, 0xFF, 0x00, 0x00, 64, static_cast<uint8_t>(vendorId), static_cast<uint8_t>(vendorId >> 8),
-      static_cast<uint8_t>(productId), static_cast<uint8_t>(productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
+      18, 1, 0x00, 0x02, 0xFF, 0x00, 0x00, 64, static_cast<uint8_t>(vendorId),
+      static_cast<uint8_t>(vendorId >> 8), static_cast<uint8_t>(productId),
+      static_cast<uint8_t>(productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
       // configuration 1: 32 bytes in all, one interface, self-powered
       9, 2, 32, 0, 1, 1, 0, 0xC0, 50,
       // interface 0, alternate setting 0, two endpoints, vendor class
       9, 4, 0, 0, 2, 0xFF, 0x00, 0x00, 0,
       // bulk OUT 0x01 and bulk IN 0x82, 512-byte packets
-      7, 5, kOutEndpoint, 2, 0x00, 0x02, 0,
-      7, 5, kInEndpoint, 2, 0x00, 0x02, 0};
+      7, 5, kOutEndpoint, 2, 0x00, 0x02, 0, 7, 5, kInEndpoint, 2, 0x00, 0x02, 0};
   std::string hex;
   char digits[3];
   for (uint8_t b : bytes) {
@@ -92,7 +92,8 @@ struct UmockdevPrinter::State {
     }
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     const bool out = urb->endpoint == kOutEndpoint;
-    if (urb->type != USBDEVFS_URB_TYPE_BULK || (!out && urb->endpoint != kInEndpoint) || urb->buffer_length < 0) {
+    if (urb->type != USBDEVFS_URB_TYPE_BULK || (!out && urb->endpoint != kInEndpoint) ||
+        urb->buffer_length < 0) {
       g_object_unref(urbData);
       umockdev_ioctl_client_complete(client, -1, EINVAL);
       return;
@@ -111,7 +112,9 @@ struct UmockdevPrinter::State {
     }
     if (out) {
       std::span<const uint8_t> data;
-      if (entry.buffer != nullptr) data = std::span<const uint8_t>(entry.buffer->data, static_cast<size_t>(urb->buffer_length));
+      if (entry.buffer != nullptr)
+        data =
+            std::span<const uint8_t>(entry.buffer->data, static_cast<size_t>(urb->buffer_length));
       const bool accepted = peer.BulkWrite(kPipeBulkOut, data);
       entry.done = true;
       entry.status = accepted ? 0 : -EPROTO;
@@ -125,7 +128,8 @@ struct UmockdevPrinter::State {
   void Answer(Urb& u) {
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
     const size_t capacity = static_cast<size_t>(urb->buffer_length);
-    std::optional<std::vector<uint8_t>> reply = peer.Present() ? peer.BulkRead(kPipeBulkIn, capacity) : std::nullopt;
+    std::optional<std::vector<uint8_t>> reply =
+        peer.Present() ? peer.BulkRead(kPipeBulkIn, capacity) : std::nullopt;
     u.done = true;
     if (!reply) {
       u.status = peer.Present() ? -EPROTO : -ENODEV;
@@ -239,7 +243,8 @@ UmockdevPrinter::UmockdevPrinter(UsbPeer& peer)
     return;
   }
   state_->handler = umockdev_ioctl_base_new();
-  g_signal_connect_after(state_->handler, "handle-ioctl", G_CALLBACK(&State::OnIoctl), state_.get());
+  g_signal_connect_after(state_->handler, "handle-ioctl", G_CALLBACK(&State::OnIoctl),
+                         state_.get());
   GError* error = nullptr;
   // The handler goes first, so that the device answers as soon as it appears.
   if (!umockdev_testbed_attach_ioctl(state_->testbed, kDevNode, state_->handler, &error)) {

@@ -65,7 +65,8 @@ TEST_F(QueueWaits, ATransmitterThatEndedOnItsOwnRaisesError26) {
   // Only a transmitter gone without a cancel or an error of its own is error 26.
   const Case cases[] = {{0, 0, 0, 26}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 17, 17}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << int(c.hostCancel) << int(c.printerCancel) << int(c.storedError));
+    SCOPED_TRACE(::testing::Message()
+                 << int(c.hostCancel) << int(c.printerCancel) << int(c.storedError));
     job().txFailed = 1;
     job().hostCancel = c.hostCancel;
     job().printerCancel = c.printerCancel;

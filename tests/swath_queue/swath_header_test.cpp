@@ -53,16 +53,42 @@ TEST_F(SwathHeader, IsLaidOutByteForByte) {
     FillSwath(job(), &slot);
 
     const uint8_t expected[kSwathHeaderBytes] = {
-        0x00, 0x00, c.reverse, 0x00,                                   // 0..3
-        0x07, 0x00, 0xC8, 0x64,                                        // mode, spit, 43 x 600
-        static_cast<uint8_t>(c.start), static_cast<uint8_t>(c.start >> 8),
-        static_cast<uint8_t>(c.end), static_cast<uint8_t>(c.end >> 8),
-        0x00, 0x00, 0xAA, 0xAA,                                        // 12, spit length untouched
-        0x8F, 0x01, 0x00, 0x00,                                        // 399 lines, 18
-        0x06, 0x00, 0x00, 0x00,                                        // swath 6
-        0x00, 0x00, 0x00, 0x00,                                        // 24, 26
-        0xC7, 0x21, 0x00, 0x00,                                        // motor steps
-        0x8F, 0x01, 0x00, 0x00,                                        // lines fed 399
+        0x00,
+        0x00,
+        c.reverse,
+        0x00,  // 0..3
+        0x07,
+        0x00,
+        0xC8,
+        0x64,  // mode, spit, 43 x 600
+        static_cast<uint8_t>(c.start),
+        static_cast<uint8_t>(c.start >> 8),
+        static_cast<uint8_t>(c.end),
+        static_cast<uint8_t>(c.end >> 8),
+        0x00,
+        0x00,
+        0xAA,
+        0xAA,  // 12, spit length untouched
+        0x8F,
+        0x01,
+        0x00,
+        0x00,  // 399 lines, 18
+        0x06,
+        0x00,
+        0x00,
+        0x00,  // swath 6
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // 24, 26
+        0xC7,
+        0x21,
+        0x00,
+        0x00,  // motor steps
+        0x8F,
+        0x01,
+        0x00,
+        0x00,  // lines fed 399
     };
     for (size_t i = 0; i < kSwathHeaderBytes; ++i) {
       EXPECT_EQ(slot.header[i], expected[i]) << "byte " << i;
@@ -77,8 +103,13 @@ TEST_F(SwathHeader, DataLengthIsWhole320ByteUnitsOfTheStagingBuffer) {
     uint32_t swathDataBytes;
     uint32_t dataLength;
   };
-  const Case cases[] = {{3200, 3200}, {3201, 3520}, {1, 320}, {0, 0}, {6400, 6400},
-                        {6401, kTestBufferBytes}, {100000, kTestBufferBytes}};
+  const Case cases[] = {{3200, 3200},
+                        {3201, 3520},
+                        {1, 320},
+                        {0, 0},
+                        {6400, 6400},
+                        {6401, kTestBufferBytes},
+                        {100000, kTestBufferBytes}};
   for (size_t i = 0; i < kTestBufferBytes; ++i) staging_[i] = static_cast<uint8_t>(i * 7 + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.swathDataBytes);
@@ -87,7 +118,8 @@ TEST_F(SwathHeader, DataLengthIsWhole320ByteUnitsOfTheStagingBuffer) {
     job().swathDataBytes = c.swathDataBytes;
     FillSwath(job(), &slot);
     EXPECT_EQ(slot.dataLength, c.dataLength);
-    EXPECT_TRUE(std::equal(staging_.begin(), staging_.begin() + c.dataLength, slotData_[1].begin()));
+    EXPECT_TRUE(
+        std::equal(staging_.begin(), staging_.begin() + c.dataLength, slotData_[1].begin()));
     EXPECT_TRUE(std::all_of(slotData_[1].begin() + c.dataLength, slotData_[1].end(),
                             [](uint8_t b) { return b == 0; }));
   }

@@ -11,7 +11,7 @@ namespace {
 using SwathQueue = QueueFixture;
 
 TEST_F(SwathQueue, EmptyPassesBetweenDataPassesBecomeOneAdvanceSwath) {
-  job().passNumber = 9;  // the next pass built is pass 9
+  job().passNumber = 9;          // the next pass built is pass 9
   ASSERT_TRUE(QueueData(0x11));  // pass 9
   ASSERT_TRUE(QueueEmpty());     // 10
   ASSERT_TRUE(QueueEmpty());     // 11

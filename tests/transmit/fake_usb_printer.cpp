@@ -47,7 +47,8 @@ void FakeUsbPrinter::SetResponder(Responder responder) {
 
 void FakeUsbPrinter::QueueReply(const std::vector<uint8_t>& message) {
   const size_t words = message.size() / 2;
-  const size_t frames = std::max<size_t>(1, (words + kPacketMaxDataWords - 1) / kPacketMaxDataWords);
+  const size_t frames =
+      std::max<size_t>(1, (words + kPacketMaxDataWords - 1) / kPacketMaxDataWords);
   std::lock_guard lock(mutex_);
   for (size_t f = 0; f < frames; ++f) {
     const size_t first = f * kPacketMaxDataWords;
@@ -121,13 +122,14 @@ bool FakeUsbPrinter::BulkWrite(uint32_t pipe, std::span<const uint8_t> data) {
     std::lock_guard lock(mutex_);
     const uint16_t kind = GetU16(data.data() + 14);
     if (kind == kKindShortFrames) {
-      const uint32_t total = static_cast<uint32_t>(GetU16(data.data() + 26)) << 16 |
-                             GetU16(data.data() + 28);
-      const size_t have = GetU16(data.data() + 16) == kFrameFirst ||
-                                  GetU16(data.data() + 16) == kFrameOnly
-                              ? 0
-                              : assembling_.bytes.size() / 2;
-      const size_t n = std::min<size_t>(kShortFrameDataWords, total - std::min<size_t>(have, total));
+      const uint32_t total =
+          static_cast<uint32_t>(GetU16(data.data() + 26)) << 16 | GetU16(data.data() + 28);
+      const size_t have =
+          GetU16(data.data() + 16) == kFrameFirst || GetU16(data.data() + 16) == kFrameOnly
+              ? 0
+              : assembling_.bytes.size() / 2;
+      const size_t n =
+          std::min<size_t>(kShortFrameDataWords, total - std::min<size_t>(have, total));
       if (TakeFrame(data.data(), n, false)) complete.push_back(assembling_);
     } else if (kind == kKindLongFrames) {
       for (size_t at = 0; at + kFrameHeaderWords * 2 <= data.size(); at += kLongSlotWords * 2) {
@@ -174,8 +176,8 @@ void CooperativePrinter::operator()(const HostMessage& command, FakeUsbPrinter& 
       break;
     }
     case 12:  // buffer query: running, room at byte 8
-      printer.QueueReply(ReplyWords({12, 1, 4, 0, static_cast<uint16_t>(room),
-                                     static_cast<uint16_t>(room >> 16)}));
+      printer.QueueReply(ReplyWords(
+          {12, 1, 4, 0, static_cast<uint16_t>(room), static_cast<uint16_t>(room >> 16)}));
       break;
     case 4:  // swath: running, printed lines in words 4 (high) and 5 (low)
       printer.QueueReply(ReplyWords({4, 1, 4, 0, static_cast<uint16_t>(printedLines >> 16),

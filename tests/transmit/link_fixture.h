@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,9 +88,7 @@ class LinkFixture : public ::testing::Test {
     SetUsbIds(*job_);
   }
 
-  ~LinkFixture() override {
-    ClosePrinterDevice(*job_);
-  }
+  ~LinkFixture() override { ClosePrinterDevice(*job_); }
 
   // The lines of the job log written so far (after the version line).
   std::vector<std::string> LogLines() const {

@@ -79,10 +79,9 @@ TEST_F(Replies, RefusedJobCreateByReadiness) {
     uint32_t waitMs;
   };
   const Case cases[] = {
-      {0x00, kReplyRepeat, 2000}, {0x53, kReplyRepeat, 2000}, {0x5F, kReplyRepeat, 2000},
-      {0x03, kReplyRepeat, 2000}, {0x04, kReplyRepeat, 2000}, {0x06, kReplyRepeat, 2000},
-      {0x01, kReplyPrinterError, 0}, {0x05, kReplyPrinterError, 0},
-      {0x63, kReplyPrinterError, 0},
+      {0x00, kReplyRepeat, 2000},    {0x53, kReplyRepeat, 2000},    {0x5F, kReplyRepeat, 2000},
+      {0x03, kReplyRepeat, 2000},    {0x04, kReplyRepeat, 2000},    {0x06, kReplyRepeat, 2000},
+      {0x01, kReplyPrinterError, 0}, {0x05, kReplyPrinterError, 0}, {0x63, kReplyPrinterError, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readiness);
@@ -142,7 +141,7 @@ TEST_F(Replies, CopiesPrintedArithmetic) {
       {1000, 200, 0, 1200, 1, 0},
       {0, 200, 0, 2500, 0, 2500},
       {1000, 200, 0, 0x12345, 62, 0x12345 - 62 * 1200},  // high word counts too
-      {1, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},      // the sum does not wrap to 0
+      {1, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},     // the sum does not wrap to 0
   };
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.printed);
@@ -197,8 +196,8 @@ TEST_F(Replies, PausedAndCancelledStates) {
   EXPECT_EQ(CountLog("Rx JOBS_CANCEL(1)"), 1u);
 
   // States without a meaning here, and a reply too short to carry one, change nothing.
-  for (const std::vector<uint8_t>& reply : {ReplyWords({4, 1, 1}), ReplyWords({4, 1, 5}),
-                                            ReplyWords({4, 1, 9}), ReplyWords({4, 1})}) {
+  for (const std::vector<uint8_t>& reply :
+       {ReplyWords({4, 1, 1}), ReplyWords({4, 1, 5}), ReplyWords({4, 1, 9}), ReplyWords({4, 1})}) {
     EXPECT_EQ(Handle(4, reply), kReplyDone);
   }
   EXPECT_EQ(job_->printerCancel.load(), 1);

@@ -37,7 +37,8 @@ class Exchanges : public LinkFixture {
   // The messages the printer received, as kinds; long-frame messages show as 0xFFFF.
   std::vector<uint16_t> Received() const {
     std::vector<uint16_t> kinds;
-    for (const HostMessage& m : printer_.Messages()) kinds.push_back(m.longFrames ? 0xFFFF : m.Kind());
+    for (const HostMessage& m : printer_.Messages())
+      kinds.push_back(m.longFrames ? 0xFFFF : m.Kind());
     return kinds;
   }
 };
@@ -78,7 +79,8 @@ TEST_F(Exchanges, ARefusedSwathWaitsForRoomAndIsSentAgain) {
     if (cmd.Kind() == 12) {
       p.QueueReply(ReplyWords({12, 1, 4, 0, 0xFFFF, 0xFFFF}));
     } else if (cmd.Kind() == 4) {
-      p.QueueReply(ReplyWords({4, static_cast<uint16_t>(++swathReplies == 1 ? 2 : 1), 4, 0, 0, 40}));
+      p.QueueReply(
+          ReplyWords({4, static_cast<uint16_t>(++swathReplies == 1 ? 2 : 1), 4, 0, 0, 40}));
     }
   });
   std::vector<uint8_t> data(640);

@@ -77,8 +77,10 @@ TEST_F(TransmitThreadTest, SwathsCommandsAndAnOrderlyStop) {
   std::vector<HostMessage> swaths;
   std::vector<HostMessage> data;
   for (const HostMessage& m : printer_.Messages()) {
-    if (m.longFrames) data.push_back(m);
-    else if (m.Kind() == 4) swaths.push_back(m);
+    if (m.longFrames)
+      data.push_back(m);
+    else if (m.Kind() == 4)
+      swaths.push_back(m);
   }
   ASSERT_EQ(swaths.size(), 3u);
   ASSERT_EQ(data.size(), 3u);
@@ -190,7 +192,7 @@ TEST_F(TransmitThreadTest, LinkStopWhileThePrinterHasNoRoom) {
   std::smatch m;
   const std::string text = LogText();
   ASSERT_TRUE(std::regex_search(text, m, delay));
-  EXPECT_LT(std::stoi(m[1]), 20200);  // well within the stop time
+  EXPECT_LT(std::stoi(m[1]), 20200);                           // well within the stop time
   EXPECT_EQ(job_->swathSlots[0].state.load(), kSwathSending);  // not sent, not freed
 }
 

@@ -57,7 +57,8 @@ TEST(ScriptedUi, AnswersFromTheQueueThenTheResponderThenTheDefault) {
   EXPECT_EQ(Ui().ShowMessage(Box("c")), Answer::Ok);
   ui.SetDefaultAnswer(Answer::Cancel);
   EXPECT_EQ(Ui().ShowMessage(Box("d")), Answer::Cancel);
-  ui.SetResponder([](const MessageBoxRequest& r) { return r.text == "yes?" ? Answer::Yes : Answer::No; });
+  ui.SetResponder(
+      [](const MessageBoxRequest& r) { return r.text == "yes?" ? Answer::Yes : Answer::No; });
   EXPECT_EQ(Ui().ShowMessage(Box("yes?")), Answer::Yes);
   EXPECT_EQ(Ui().ShowMessage(Box("other")), Answer::No);
   ui.QueueAnswer(Answer::Ok);
@@ -67,8 +68,9 @@ TEST(ScriptedUi, AnswersFromTheQueueThenTheResponderThenTheDefault) {
   ASSERT_EQ(boxes.size(), 7u);
   EXPECT_EQ(boxes[0].text, "a");
   EXPECT_EQ(boxes[6].text, "yes?");
-  EXPECT_EQ(ui.Answers(), (std::vector<Answer>{Answer::No, Answer::Retry, Answer::Ok, Answer::Cancel,
-                                               Answer::Yes, Answer::No, Answer::Ok}));
+  EXPECT_EQ(ui.Answers(),
+            (std::vector<Answer>{Answer::No, Answer::Retry, Answer::Ok, Answer::Cancel, Answer::Yes,
+                                 Answer::No, Answer::Ok}));
   ui.ClearRecords();
   EXPECT_EQ(ui.MessageCount(), 0u);
   EXPECT_TRUE(ui.Answers().empty());

@@ -1,12 +1,11 @@
 // The libusb backend and the transport on top of it, through real libusb against an emulated
 // USB device.
-#include "link/usb_backend_libusb.h"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "link/inprocess_device.h"
+#include "link/usb_backend_libusb.h"
 #include "transport_fixture.h"
 #include "umockdev_printer.h"
 
@@ -40,7 +39,8 @@ class AnsweringPeer final : public UsbPeer {
     }
     if (writes_.empty() || writes_.back().second.size() != 128) return std::nullopt;
     const auto& frame = writes_.back().second;
-    std::vector<uint8_t> echo = Packet(kFrameOnly, std::vector<uint8_t>(frame.begin() + 32, frame.begin() + 96));
+    std::vector<uint8_t> echo =
+        Packet(kFrameOnly, std::vector<uint8_t>(frame.begin() + 32, frame.begin() + 96));
     if (echo.size() > maxBytes) return std::nullopt;
     return echo;
   }
@@ -99,7 +99,8 @@ TEST_F(LibusbBackendTest, ListsTheDeviceWithItsInterfacePath) {
   Start();
   std::vector<std::string> paths;
   ASSERT_TRUE(backend_->ListInterfacePaths(paths));
-  EXPECT_EQ(paths, std::vector<std::string>{UsbInterfacePath(0x1201, 0x4852, UmockdevPrinter::kLocation)});
+  EXPECT_EQ(paths,
+            std::vector<std::string>{UsbInterfacePath(0x1201, 0x4852, UmockdevPrinter::kLocation)});
 }
 
 TEST_F(LibusbBackendTest, CommandPacketTravelsBothWays) {
@@ -134,8 +135,9 @@ TEST_F(LibusbBackendTest, LongMessageGoesOutInWholeTransfers) {
   EXPECT_EQ(writes[0].second.size(), 57344u);
   EXPECT_EQ(writes[1].second.size(), 2u * (16 + 4064));
   EXPECT_EQ(WordAt(writes[1].second, 8), kFrameLast);
-  EXPECT_EQ(std::vector<uint8_t>(writes[1].second.begin() + 32, writes[1].second.begin() + 32 + 8128),
-            std::vector<uint8_t>(data.end() - 8128, data.end()));
+  EXPECT_EQ(
+      std::vector<uint8_t>(writes[1].second.begin() + 32, writes[1].second.begin() + 32 + 8128),
+      std::vector<uint8_t>(data.end() - 8128, data.end()));
 }
 
 TEST_F(LibusbBackendTest, RefusedTransfersFail) {

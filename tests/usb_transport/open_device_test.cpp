@@ -63,7 +63,8 @@ TEST(InterfacePathMatchesTest, NeedsBothIdsInAnyCaseAndOrder) {
       {"\\\\?\\usb#vid_1201#1-3" + kGuid, false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(InterfacePathMatches(c.path, "vid_1201", "pid_4852"), c.match) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(InterfacePathMatches(c.path, "vid_1201", "pid_4852"), c.match) << c.path;
   EXPECT_TRUE(InterfacePathMatches(kPrinter, "VID_1201", "PID_4852"));
   EXPECT_FALSE(InterfacePathMatches(kPrinter, "", "pid_4852"));
   EXPECT_FALSE(InterfacePathMatches(kPrinter, "vid_1201", ""));
@@ -71,14 +72,16 @@ TEST(InterfacePathMatchesTest, NeedsBothIdsInAnyCaseAndOrder) {
 
 TEST(InterfacePathTest, HasTheEnumerationForm) {
   EXPECT_EQ(UsbInterfacePath(0x1201, 0x4852, "1-3"), kPrinter);
-  EXPECT_EQ(UsbInterfacePath(0xABCD, 0x0001, "2-1.4"), "\\\\?\\usb#vid_abcd&pid_0001#2-1.4" + kGuid);
+  EXPECT_EQ(UsbInterfacePath(0xABCD, 0x0001, "2-1.4"),
+            "\\\\?\\usb#vid_abcd&pid_0001#2-1.4" + kGuid);
 }
 
 TEST_F(OpenPrinterDeviceTest, OpensTheFirstMatchingPathThatOpens) {
   const std::string otherProduct = "\\\\?\\usb#vid_1201&pid_1111#1-1" + kGuid;
   const std::string deadPrinter = "\\\\?\\usb#vid_1201&pid_4852#1-2" + kGuid;
   const std::string upperPrinter = "\\\\?\\USB#VID_1201&PID_4852#1-4" + kGuid;
-  backend_.paths = {"\\\\?\\usb#vid_046d&pid_c52b#1-5" + kGuid, otherProduct, deadPrinter, upperPrinter, kPrinter};
+  backend_.paths = {"\\\\?\\usb#vid_046d&pid_c52b#1-5" + kGuid, otherProduct, deadPrinter,
+                    upperPrinter, kPrinter};
   backend_.openable = {otherProduct, upperPrinter, kPrinter};
 
   ASSERT_TRUE(OpenPrinterDevice(*job_));
@@ -105,7 +108,8 @@ TEST_F(OpenPrinterDeviceTest, OpeningClosesTheDeviceOpenBefore) {
 }
 
 TEST_F(OpenPrinterDeviceTest, NoMatchingDeviceLeavesTheHandleEmpty) {
-  backend_.paths = {"\\\\?\\usb#vid_1201&pid_1111#1-1" + kGuid, "\\\\?\\usb#vid_1201&pid_4852#1-2" + kGuid};
+  backend_.paths = {"\\\\?\\usb#vid_1201&pid_1111#1-1" + kGuid,
+                    "\\\\?\\usb#vid_1201&pid_4852#1-2" + kGuid};
   backend_.openable = {backend_.paths[0]};
   backend_.paths.push_back(kPrinter);
 

@@ -66,9 +66,12 @@ struct BadPacketCase {
   const char* line;
 };
 
-void PrintTo(const BadPacketCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadPacketCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class UnreadablePacketTest : public TransportTest, public ::testing::WithParamInterface<BadPacketCase> {};
+class UnreadablePacketTest : public TransportTest,
+                             public ::testing::WithParamInterface<BadPacketCase> {};
 
 TEST_P(UnreadablePacketTest, EndsTheReceiveWithTrueAndNoBytes) {
   const BadPacketCase& c = GetParam();
@@ -92,14 +95,18 @@ std::vector<uint8_t> Truncated(std::vector<uint8_t> packet, size_t bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, UnreadablePacketTest,
-    ::testing::Values(
-        BadPacketCase{"UnknownPosition", Packet(0x1234, Pattern(4)), "usb接收到不可识别数据包:12340004\n"},
-        BadPacketCase{"ZeroPosition", Packet(0, {}), "usb接收到不可识别数据包:0\n"},
-        BadPacketCase{"Word11Over48", Packet(kFrameLast, Pattern(48), 49), "usb接收到不可识别数据包:F0020031\n"},
-        BadPacketCase{"Word11Huge", Packet(kFrameOnly, Pattern(48), 0xFFFF), "usb接收到不可识别数据包:F008FFFF\n"},
-        BadPacketCase{"ShorterThanClaimed", Truncated(Packet(kFrameLast, Pattern(40)), 64),
-                      "usb接收到不可识别数据包:F0020028\n"},
-        BadPacketCase{"ShorterThanHeader", Truncated(Packet(kFrameOnly, {}), 20), "usb接收到不可识别数据包:F0080000\n"}),
+    ::testing::Values(BadPacketCase{"UnknownPosition", Packet(0x1234, Pattern(4)),
+                                    "usb接收到不可识别数据包:12340004\n"},
+                      BadPacketCase{"ZeroPosition", Packet(0, {}), "usb接收到不可识别数据包:0\n"},
+                      BadPacketCase{"Word11Over48", Packet(kFrameLast, Pattern(48), 49),
+                                    "usb接收到不可识别数据包:F0020031\n"},
+                      BadPacketCase{"Word11Huge", Packet(kFrameOnly, Pattern(48), 0xFFFF),
+                                    "usb接收到不可识别数据包:F008FFFF\n"},
+                      BadPacketCase{"ShorterThanClaimed",
+                                    Truncated(Packet(kFrameLast, Pattern(40)), 64),
+                                    "usb接收到不可识别数据包:F0020028\n"},
+                      BadPacketCase{"ShorterThanHeader", Truncated(Packet(kFrameOnly, {}), 20),
+                                    "usb接收到不可识别数据包:F0080000\n"}),
     [](const ::testing::TestParamInfo<BadPacketCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReceiveMessageTest, PacketsThatDoNotFitAreSkipped) {

@@ -62,7 +62,9 @@ struct ShortCase {
   std::vector<uint16_t> positions;
 };
 
-void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.words << " words"; }
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.words << " words";
+}
 
 class ShortFramesTest : public TransportTest, public ::testing::WithParamInterface<ShortCase> {};
 
@@ -96,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShortFramesTest,
                                            ShortCase{48, {kFrameFirst, kFrameLast}},
                                            ShortCase{94, {kFrameFirst, kFrameLast}},
                                            ShortCase{95, {kFrameFirst, kFrameMiddle, kFrameLast}},
-                                           ShortCase{200, {kFrameFirst, kFrameMiddle, kFrameMiddle, kFrameMiddle,
-                                                           kFrameLast}}));
+                                           ShortCase{200,
+                                                     {kFrameFirst, kFrameMiddle, kFrameMiddle,
+                                                      kFrameMiddle, kFrameLast}}));
 
 TEST_F(SendMessageTest, OneFullLongFrameEndsBehindItsData) {
   auto handle = Handle();
@@ -133,8 +136,10 @@ TEST_F(SendMessageTest, EightLongFramesGoOutAsOneFullTransferAndOneShortOne) {
   for (size_t f = 0; f < 8; ++f) {
     const auto& transfer = f < 7 ? full : last;
     const size_t at = f < 7 ? 4096 * f : 0;
-    ExpectHeader(transfer, at, {kKindLongFrames, positions[f], 40, static_cast<uint16_t>(f), 4063, 8, words});
-    carried.insert(carried.end(), transfer.begin() + 2 * (at + 16), transfer.begin() + 2 * (at + 16 + 4064));
+    ExpectHeader(transfer, at,
+                 {kKindLongFrames, positions[f], 40, static_cast<uint16_t>(f), 4063, 8, words});
+    carried.insert(carried.end(), transfer.begin() + 2 * (at + 16),
+                   transfer.begin() + 2 * (at + 16 + 4064));
     if (f < 7) {
       EXPECT_TRUE(ZeroWords(transfer, at + 16 + 4064, at + 4096)) << "frame " << f;
     }
@@ -199,7 +204,8 @@ TEST_F(SendMessageTest, OddLastByteIsNotSent) {
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& frame = device_->writes[0].bytes;
   EXPECT_EQ(WordAt(frame, 14), 3);
-  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 32, frame.begin() + 38), std::vector<uint8_t>(data.begin(), data.begin() + 6));
+  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 32, frame.begin() + 38),
+            std::vector<uint8_t>(data.begin(), data.begin() + 6));
   EXPECT_EQ(WordAt(frame, 19), 0);
 }
 

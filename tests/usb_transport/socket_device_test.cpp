@@ -30,10 +30,10 @@ class SimServer {
   };
   struct Reply {
     uint32_t status = 0;
-    std::vector<uint8_t> data;         // op 2 only
-    std::optional<uint32_t> claimed;   // n as sent, when it should differ from the natural one
-    bool hangUp = false;               // close the connection instead of answering
-    bool silent = false;               // never answer
+    std::vector<uint8_t> data;        // op 2 only
+    std::optional<uint32_t> claimed;  // n as sent, when it should differ from the natural one
+    bool hangUp = false;              // close the connection instead of answering
+    bool silent = false;              // never answer
   };
   static Reply Answer(uint32_t status, std::vector<uint8_t> data = {}) {
     Reply r;
@@ -102,7 +102,9 @@ class SimServer {
   }
 
   const std::string& Address() const { return address_; }
-  SocketBackend Backend(unsigned timeoutMs = 2000) const { return SocketBackend(*ParseSimAddress(address_), timeoutMs); }
+  SocketBackend Backend(unsigned timeoutMs = 2000) const {
+    return SocketBackend(*ParseSimAddress(address_), timeoutMs);
+  }
 
   void Script(Reply reply) {
     std::lock_guard lock(mutex_);
@@ -159,9 +161,12 @@ class SimServer {
     for (;;) {
       uint8_t header[8];
       if (!ReadAll(fd, header, sizeof header)) return;
-      Request request{header[0], header[1], static_cast<uint16_t>(header[2] | header[3] << 8),
-                      static_cast<uint32_t>(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24),
-                      {}};
+      Request request{
+          header[0],
+          header[1],
+          static_cast<uint16_t>(header[2] | header[3] << 8),
+          static_cast<uint32_t>(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24),
+          {}};
       if (request.op == kSimOpWrite) {
         request.payload.resize(request.length);
         if (!ReadAll(fd, request.payload.data(), request.length)) return;
@@ -185,7 +190,8 @@ class SimServer {
       }
       std::vector<uint8_t> out;
       Put32(out, reply.status);
-      uint32_t n = request.op == kSimOpWrite ? request.length : static_cast<uint32_t>(reply.data.size());
+      uint32_t n =
+          request.op == kSimOpWrite ? request.length : static_cast<uint32_t>(reply.data.size());
       Put32(out, reply.claimed.value_or(n));
       if (request.op != kSimOpWrite) out.insert(out.end(), reply.data.begin(), reply.data.end());
       WriteAll(fd, out);
@@ -210,7 +216,9 @@ class SocketDeviceTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, SocketDeviceTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Tcp" : "Unix"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Tcp" : "Unix";
+                         });
 
 TEST_P(SocketDeviceTest, ListsThePrinterWhileTheSocketAccepts) {
   SocketBackend backend = server_.Backend();
@@ -328,8 +336,10 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
   const std::vector<uint8_t> packet = Pattern(32, 11);
   const std::vector<uint8_t> reply = Pattern(40, 12);
   server_.Script(SimServer::Answer(0));  // the write
-  server_.Script(SimServer::Answer(0, Packet(kFrameFirst, std::vector<uint8_t>(reply.begin(), reply.begin() + 60))));
-  server_.Script(SimServer::Answer(0, Packet(kFrameLast, std::vector<uint8_t>(reply.begin() + 60, reply.end()))));
+  server_.Script(SimServer::Answer(
+      0, Packet(kFrameFirst, std::vector<uint8_t>(reply.begin(), reply.begin() + 60))));
+  server_.Script(SimServer::Answer(
+      0, Packet(kFrameLast, std::vector<uint8_t>(reply.begin() + 60, reply.end()))));
 
   ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0));
   std::vector<uint8_t> destination(1500);
@@ -342,7 +352,9 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 3u);
   ASSERT_EQ(requests[0].payload.size(), 128u);
-  EXPECT_EQ(std::vector<uint8_t>(requests[0].payload.begin() + 32, requests[0].payload.begin() + 96), packet);
+  EXPECT_EQ(
+      std::vector<uint8_t>(requests[0].payload.begin() + 32, requests[0].payload.begin() + 96),
+      packet);
 }
 
 TEST_P(SocketDeviceTest, DeviceSpecSelectsTheSimulator) {

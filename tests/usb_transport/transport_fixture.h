@@ -39,18 +39,21 @@ inline void PutWord(std::vector<uint8_t>& bytes, size_t word, uint16_t value) {
 // `words` words whose values differ from word to word and from message to message.
 inline std::vector<uint8_t> Pattern(size_t words, uint16_t seed = 1) {
   std::vector<uint8_t> bytes(2 * words);
-  for (size_t i = 0; i < words; ++i) PutWord(bytes, i, static_cast<uint16_t>(seed * 7919u + i * 31u + (i >> 16)));
+  for (size_t i = 0; i < words; ++i)
+    PutWord(bytes, i, static_cast<uint16_t>(seed * 7919u + i * 31u + (i >> 16)));
   return bytes;
 }
 
 // A received packet: position word, data words from `data`, the rest as a printer would fill it.
-inline std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>& data, uint16_t claimedWords) {
+inline std::vector<uint8_t> Packet(uint16_t position, const std::vector<uint8_t>& data,
+                                   uint16_t claimedWords) {
   std::vector<uint8_t> packet(kUsbPacketBytes, 0);
   PutWord(packet, 7, kKindShortFrames);
   PutWord(packet, 8, position);
   PutWord(packet, 11, claimedWords);
   if (!data.empty()) {
-    std::memcpy(packet.data() + kPacketDataOffset, data.data(), std::min(data.size(), packet.size() - kPacketDataOffset));
+    std::memcpy(packet.data() + kPacketDataOffset, data.data(),
+                std::min(data.size(), packet.size() - kPacketDataOffset));
   }
   return packet;
 }
@@ -115,9 +118,7 @@ class TransportTest : public ::testing::Test {
     device_ = std::make_shared<ScriptedDevice::State>();
   }
 
-  void TearDown() override {
-    ClosePrinterDevice(*job_);
-  }
+  void TearDown() override { ClosePrinterDevice(*job_); }
 
   // A handle on a scripted device that logs into this test's job.
   std::unique_ptr<UsbHandle> Handle() {

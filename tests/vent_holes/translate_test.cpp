@@ -113,7 +113,8 @@ TEST_F(Translation, FailuresGiveResultZero) {
   const std::string source = WriteZyk(*this, FullInk(), home_.Path());
   OpenFirstLog();
   // The Parvex file does not initialise.
-  EXPECT_EQ(TranslateVentHoles(*job_, {"50", "10", "30", "0"}, (home_.Path() + "/none.zyk").c_str()), 0u);
+  EXPECT_EQ(
+      TranslateVentHoles(*job_, {"50", "10", "30", "0"}, (home_.Path() + "/none.zyk").c_str()), 0u);
   EXPECT_NE(AllLogs().find("打印文件" + home_.Path() + "/none.zyk初始化失败,请检查文件是否存在"),
             std::string::npos);
   // Settings without a pattern: the slot is wider than the area.

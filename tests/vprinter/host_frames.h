@@ -98,8 +98,7 @@ inline std::vector<std::vector<uint8_t>> LongTransfers(const std::vector<uint8_t
       transfers.push_back(buffer);
       slot = 0;
     } else if (i + 1 == count) {
-      transfers.emplace_back(buffer.begin(),
-                             buffer.begin() + static_cast<long>(at + 32 + n * 2));
+      transfers.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(at + 32 + n * 2));
     }
   }
   return transfers;

@@ -1,4 +1,6 @@
 // Waveform table upload: file checks, block layout, refused blocks and the status queries.
+#include "link/wave_upload.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "link/le_bytes.h"
-#include "link/wave_upload.h"
 #include "link/word_sum.h"
 #include "transmit/link_fixture.h"
 
@@ -24,8 +25,7 @@ std::vector<uint8_t> WaveFile(size_t count, int checksumDelta = 0, size_t extra 
   const std::vector<uint8_t> words = Words(count);
   std::vector<uint8_t> file(4);
   PutU16(file.data(), static_cast<uint16_t>(count));
-  PutU16(file.data() + 2,
-         static_cast<uint16_t>(WordSum(words.data(), count) + checksumDelta));
+  PutU16(file.data() + 2, static_cast<uint16_t>(WordSum(words.data(), count) + checksumDelta));
   file.insert(file.end(), words.begin(), words.end());
   file.insert(file.end(), extra, 0x55);
   return file;
@@ -57,7 +57,8 @@ class WaveUpload : public LinkFixture {
   std::string WriteFile(const std::vector<uint8_t>& bytes) {
     const std::string path = home_.Path() + "/wave.dat";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -157,7 +158,8 @@ TEST_F(WaveUpload, ARefusedBlockIsSentAgain) {
     } else {
       // The second block is refused twice.
       ++blockReplies;
-      p.QueueReply(ReplyWords({6, static_cast<uint16_t>(blockReplies == 2 || blockReplies == 3 ? 2 : 1)}));
+      p.QueueReply(
+          ReplyWords({6, static_cast<uint16_t>(blockReplies == 2 || blockReplies == 3 ? 2 : 1)}));
     }
   });
   EXPECT_EQ(UploadWave(*job_, words.data(), 55), WaveResult::Taken);
@@ -238,16 +240,18 @@ std::string ChecksumText() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WaveFileChecks,
-    ::testing::Values(
-        FileCase{"TooManyWords", TooMany(), WaveResult::SizeError,
-                 "File:%s\r\n Size (2054-1025) wrong,Quit!"},
-        FileCase{"OneByteTooLong", WaveFile(20, 0, 1), WaveResult::SizeError,
-                 "File:%s\r\n Size (45-20) wrong,Quit!"},
-        FileCase{"MuchLargerThanTheBuffer", WaveFile(20, 0, 100000), WaveResult::SizeError,
-                 "File:%s\r\n Size (100044-20) wrong,Quit!"},
-        FileCase{"ShorterThanItsHead", {1, 0, 9}, WaveResult::SizeError,
-                 "File:%s\r\n Size (3-1) wrong,Quit!"},
-        FileCase{"WrongChecksum", WaveFile(20, 1), WaveResult::ChecksumError, ChecksumText()}),
+    ::testing::Values(FileCase{"TooManyWords", TooMany(), WaveResult::SizeError,
+                               "File:%s\r\n Size (2054-1025) wrong,Quit!"},
+                      FileCase{"OneByteTooLong", WaveFile(20, 0, 1), WaveResult::SizeError,
+                               "File:%s\r\n Size (45-20) wrong,Quit!"},
+                      FileCase{"MuchLargerThanTheBuffer", WaveFile(20, 0, 100000),
+                               WaveResult::SizeError, "File:%s\r\n Size (100044-20) wrong,Quit!"},
+                      FileCase{"ShorterThanItsHead",
+                               {1, 0, 9},
+                               WaveResult::SizeError,
+                               "File:%s\r\n Size (3-1) wrong,Quit!"},
+                      FileCase{"WrongChecksum", WaveFile(20, 1), WaveResult::ChecksumError,
+                               ChecksumText()}),
     [](const ::testing::TestParamInfo<FileCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WaveUpload, AFileThatDoesNotOpenDoesNothing) {

@@ -1,6 +1,5 @@
 // Zyk output of the rasterizer, written by the Zyk writer library.
 #include "tools/rasterize/rasterize.h"
-
 #include "tools/zyk/zyk_writer.h"
 
 namespace velmora::rasterize {

@@ -31,8 +31,8 @@ Rgba ChartPixel(int x, int y, int w, int h) {
     case 3:
       return {ramp, ramp, ramp, 255};  // grey ramp
     case 4: {
-      static const Rgba kPrimaries[] = {{0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 0, 255},
-                                        {0, 0, 0, 255},     {255, 0, 0, 255},   {0, 255, 0, 255},
+      static const Rgba kPrimaries[] = {{0, 255, 255, 255}, {255, 0, 255, 255},  {255, 255, 0, 255},
+                                        {0, 0, 0, 255},     {255, 0, 0, 255},    {0, 255, 0, 255},
                                         {0, 0, 255, 255},   {255, 255, 255, 255}};
       return kPrimaries[x * 8 / w];
     }

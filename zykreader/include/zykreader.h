@@ -46,7 +46,8 @@
  *    the fetch in progress; an end-page record in the n = 62 or n = 63 form has a payload. The
  *    records after the end-page record are ignored.
  *  - Blocks of lines: 720 per block for InitFromFile, 320 for Init.
- *  - Init: `userValue` is pointer-sized and passed back untouched. Uninit does not close the file of InitFromFile; UninitFromFile does.
+ *  - Init: `userValue` is pointer-sized and passed back untouched. Uninit does not close the file
+ * of InitFromFile; UninitFromFile does.
  *  - After Uninit every value reads 0 and every fetch fails until the next start.
  */
 #ifndef ZYKREADER_H
