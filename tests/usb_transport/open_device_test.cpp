@@ -143,7 +143,7 @@ TEST_F(OpenPrinterDeviceTest, IdTextsFillingTheWholeFieldAreReadWithinIt) {
   EXPECT_FALSE(OpenPrinterDevice(*job_));
 }
 
-TEST(DeviceSpecTest, NamesTheBackends) {
+TEST(DeviceAddressTest, NamesTheBackends) {
   struct Case {
     const char* address;
     bool valid;
@@ -179,7 +179,7 @@ TEST(DeviceSpecTest, NamesTheBackends) {
   EXPECT_FALSE(ValidDeviceAddress("sim:unix:/" + std::string(200, 'a')));
 }
 
-TEST(DeviceSpecTest, ComesFromTheOptionThenTheEnvironmentThenUsb) {
+TEST(DeviceAddressTest, ComesFromTheOptionThenTheEnvironmentThenUsb) {
   const char* old = std::getenv("VELMORA_DEVICE");
   std::string saved = old != nullptr ? old : "";
   SetDeviceAddress("");
@@ -198,7 +198,7 @@ TEST(DeviceSpecTest, ComesFromTheOptionThenTheEnvironmentThenUsb) {
   }
 }
 
-TEST_F(TransportTest, BadDeviceSpecFailsTheOpenWithItsReason) {
+TEST_F(TransportTest, BadDeviceAddressFailsTheOpenWithItsReason) {
   SetUsbIds(*job_);
   SetDeviceAddress("sim:tcp:10.1.1.1:80");
   EXPECT_EQ(ActiveUsbBackend(), nullptr);

@@ -357,7 +357,7 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
       packet);
 }
 
-TEST_P(SocketDeviceTest, DeviceSpecSelectsTheSimulator) {
+TEST_P(SocketDeviceTest, DeviceAddressSelectsTheSimulator) {
   SetDeviceAddress(server_.Address());
   PrintJob job{};
   SetUsbIds(job);
