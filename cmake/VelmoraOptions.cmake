@@ -1,5 +1,8 @@
 # Compiler flags shared by every target of the project.
-add_compile_options(-Wall -Wextra -Wshadow -Werror)
+add_compile_options(-Wall -Wextra -Wshadow)
+if(VELMORA_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false positives of these in optimised builds of the standard library
   # (std::optional<std::vector>, std::string assignment, memcpy of spans).
