@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/printer_usb_ids.h"
 #include "link/usb_device.h"
 
 namespace velmora {
@@ -30,8 +31,8 @@ class UsbPeer {
   virtual uint32_t PlugGeneration() const { return 0; }
 
   // Product and vendor id the device reports; the printer's by default.
-  virtual uint16_t VendorId() const { return 0x1201; }
-  virtual uint16_t ProductId() const { return 0x4852; }
+  virtual uint16_t VendorId() const { return kPrinterVendorId; }
+  virtual uint16_t ProductId() const { return kPrinterProductId; }
 
   // One bulk transfer from the host on `pipe`; false fails it.
   virtual bool BulkWrite(uint32_t pipe, std::span<const uint8_t> data) = 0;

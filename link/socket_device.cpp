@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "link/printer_usb_ids.h"
+
 namespace velmora {
 
 namespace {
@@ -263,7 +265,7 @@ std::optional<SimAddress> ParseSimAddress(std::string_view text, std::string* wh
 }
 
 std::string SocketBackend::InterfacePath() {
-  return UsbInterfacePath(0x1201, 0x4852, "sim-1");
+  return UsbInterfacePath(kPrinterVendorId, kPrinterProductId, "sim-1");
 }
 
 bool SocketBackend::ListInterfacePaths(std::vector<std::string>& paths) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/log.h"
+#include "link/printer_usb_ids.h"
 #include "link/transmit.h"
 #include "link/word_sum.h"
 #include "platform/clock.h"
@@ -173,8 +174,8 @@ UsbHandle::UsbHandle(std::unique_ptr<UsbDevice> openDevice, PrintJob* job)
 UsbHandle::~UsbHandle() = default;
 
 void SetUsbIds(PrintJob& job) {
-  PutIdText(job.usbPid, "pid_4852");
-  PutIdText(job.usbVid, "vid_1201");
+  PutIdText(job.usbPid, kPrinterProductText);
+  PutIdText(job.usbVid, kPrinterVendorText);
 }
 
 bool OpenPrinterDevice(PrintJob& job) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "link/log.h"
+#include "link/usb_transport.h"
 #include "pipeline/job_lifecycle.h"
 #include "pipeline/job_link.h"
 #include "pipeline/rip_readers.h"
@@ -9,11 +10,6 @@
 namespace velmora {
 
 namespace {
-
-void CopyText(char* to, size_t size, const char* text) {
-  std::strncpy(to, text, size - 1);
-  to[size - 1] = '\0';
-}
 
 struct ReaderEntry {
   const char* copiesTitle;  // filePath, copy number, copies
@@ -44,8 +40,7 @@ const ReaderEntry& ReaderFor(uint8_t ripKind) {
 
 uint32_t RunPrintFile(PrintJob& job) {
   job.swathLimit = 0xFFFFFFFF;
-  CopyText(job.usbPid, sizeof job.usbPid, "pid_4852");
-  CopyText(job.usbVid, sizeof job.usbVid, "vid_1201");
+  SetUsbIds(job);
   job.fileJob = 1;
   job.patternJob = 0;
   job.linesTaken = 0;

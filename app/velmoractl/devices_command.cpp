@@ -5,6 +5,7 @@
 
 #include "app/velmoractl/cli_text.h"
 #include "app/velmoractl/commands.h"
+#include "link/printer_usb_ids.h"
 #include "link/usb_device.h"
 
 namespace velmora::cli {
@@ -28,7 +29,7 @@ int RunDevicesCommand(const CliArgs& args) {
   }
   bool printer = false;
   for (const auto& path : paths) {
-    const bool match = InterfacePathMatches(path, "vid_1201", "pid_4852");
+    const bool match = InterfacePathMatches(path, kPrinterVendorText, kPrinterProductText);
     printer = printer || match;
     std::printf("%s %s\n", match ? "*" : " ", path.c_str());
   }
