@@ -15,12 +15,12 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate)
   const bool chinese = platform::IsChineseUi();
   title_ = TitleOf(template_, chinese);
   controls_.reserve(template_.controls.size());
-  for (const ControlTemplate& spec : template_.controls) {
-    Control control{&spec, {}};
-    control.state.text = CaptionOf(spec, chinese);
-    control.state.visible = (spec.style & kHidden) == 0;
-    control.state.enabled = (spec.style & kDisabled) == 0;
-    if (spec.image != nullptr) control.state.image = spec.image;
+  for (const ControlTemplate& entry : template_.controls) {
+    Control control{&entry, {}};
+    control.state.text = CaptionOf(entry, chinese);
+    control.state.visible = (entry.style & kHidden) == 0;
+    control.state.enabled = (entry.style & kDisabled) == 0;
+    if (entry.image != nullptr) control.state.image = entry.image;
     controls_.push_back(std::move(control));
   }
 }
@@ -29,7 +29,7 @@ Dialog::~Dialog() = default;
 
 Dialog::Control* Dialog::Find(int id) {
   for (Control& control : controls_) {
-    if (control.spec->id == id) return &control;
+    if (control.entry->id == id) return &control;
   }
   std::fprintf(stderr, "dialog %d has no control %d\n", template_.id, id);
   return nullptr;
@@ -41,7 +41,7 @@ const Dialog::Control* Dialog::Find(int id) const {
 
 bool Dialog::HasControl(int id) const {
   return std::any_of(controls_.begin(), controls_.end(),
-                     [id](const Control& control) { return control.spec->id == id; });
+                     [id](const Control& control) { return control.entry->id == id; });
 }
 
 void Dialog::Publish(const DialogChange& change) {
@@ -65,7 +65,7 @@ void Dialog::Change(int id, F&& apply) {
 bool Dialog::Accepts(int id, ControlKind kind) const {
   std::lock_guard lock(mutex_);
   const Control* control = Find(id);
-  return control != nullptr && control->spec->kind == kind && control->state.enabled &&
+  return control != nullptr && control->entry->kind == kind && control->state.enabled &&
          control->state.visible;
 }
 
@@ -75,7 +75,7 @@ bool Dialog::Click(int id) {
     std::lock_guard lock(mutex_);
     const Control* control = Find(id);
     if (control == nullptr || !control->state.enabled || !control->state.visible) return false;
-    kind = control->spec->kind;
+    kind = control->entry->kind;
   }
   switch (kind) {
     case ControlKind::CheckBox:
@@ -87,13 +87,14 @@ bool Dialog::Click(int id) {
       {
         std::lock_guard lock(mutex_);
         auto at = std::find_if(controls_.begin(), controls_.end(),
-                               [id](const Control& c) { return c.spec->id == id; });
+                               [id](const Control& c) { return c.entry->id == id; });
         auto first = at;
-        while (first != controls_.begin() && std::prev(first)->spec->kind == ControlKind::Radio) {
+        while (first != controls_.begin() && std::prev(first)->entry->kind == ControlKind::Radio) {
           --first;
         }
-        for (auto it = first; it != controls_.end() && it->spec->kind == ControlKind::Radio; ++it) {
-          group.push_back(it->spec->id);
+        for (auto it = first; it != controls_.end() && it->entry->kind == ControlKind::Radio;
+             ++it) {
+          group.push_back(it->entry->id);
         }
       }
       for (int member : group) SetChecked(member, member == id);
@@ -113,8 +114,8 @@ bool Dialog::Type(int id, std::string text) {
   {
     std::lock_guard lock(mutex_);
     const Control* control = Find(id);
-    if (control == nullptr || control->spec->kind != ControlKind::Edit ||
-        (control->spec->style & kReadOnly) != 0 || !control->state.enabled ||
+    if (control == nullptr || control->entry->kind != ControlKind::Edit ||
+        (control->entry->style & kReadOnly) != 0 || !control->state.enabled ||
         !control->state.visible) {
       return false;
     }
@@ -138,7 +139,7 @@ bool Dialog::Spin(int id, int steps) {
   {
     std::lock_guard lock(mutex_);
     const Control* control = Find(id);
-    buddy = control->spec->buddy;
+    buddy = control->entry->buddy;
     minimum = control->state.rangeMin;
     maximum = control->state.rangeMax;
   }

@@ -143,7 +143,7 @@ class Dialog {
 
  private:
   struct Control {
-    const ControlTemplate* spec;
+    const ControlTemplate* entry;
     ControlState state;
   };
   Control* Find(int id);
