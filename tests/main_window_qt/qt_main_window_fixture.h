@@ -32,34 +32,13 @@
 #include "link/transmit.h"
 #include "link/usb_device.h"
 #include "qt_ui/qt_fixture.h"
+#include "support/switchable_peer.h"
 #include "ui/qt/qt_window_system.h"
 
 namespace velmora::testing {
 
 namespace mid = main_dialog;
 using ui::qt::testing::QtSession;
-
-// The virtual printer behind a cable that a test can pull.
-class PullablePeer final : public UsbPeer {
- public:
-  explicit PullablePeer(UsbPeer& inner) : inner_(inner) {}
-  void SetPresent(bool present) { present_ = present; }
-  bool Present() const override { return present_ && inner_.Present(); }
-  uint32_t PlugGeneration() const override { return inner_.PlugGeneration(); }
-  bool BulkWrite(uint32_t pipe, std::span<const uint8_t> data) override {
-    return present_ && inner_.BulkWrite(pipe, data);
-  }
-  std::optional<std::vector<uint8_t>> BulkRead(uint32_t pipe, size_t maxBytes) override {
-    if (!present_) return std::nullopt;
-    return inner_.BulkRead(pipe, maxBytes);
-  }
-  void Opened() override { inner_.Opened(); }
-  void Closed() override { inner_.Closed(); }
-
- private:
-  UsbPeer& inner_;
-  std::atomic<bool> present_{true};
-};
 
 // The Qt window system as the program's start-up sees it; Run runs the test's script as the
 // operator and then the real event loop, which returns once the main window has closed.
@@ -185,7 +164,7 @@ class QtMainWindowTest : public e2e::VirtualPrinterFixture {
     return "offscreen:configfile=" + config;
   }
 
-  PullablePeer cable_;
+  SwitchablePeer cable_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
   std::string platform_;
