@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "pipeline/rip_readers.h"
 #include "platform/paths.h"
 #include "zykreader/include/zykreader.h"

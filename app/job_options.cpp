@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pipeline/print_job.h"
 #include "platform/paths.h"
 
 namespace velmora {

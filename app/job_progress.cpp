@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pipeline/print_job.h"
+
 namespace velmora {
 
 JobProgress ComputeJobProgress(const PrintJob& job) {

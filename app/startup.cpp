@@ -11,6 +11,7 @@
 #include "params/param_channel.h"
 #include "params/param_messages.h"
 #include "params/printer_parameters.h"
+#include "pipeline/job_link.h"
 #include "ui/ui_services.h"
 
 namespace velmora {
@@ -60,7 +61,7 @@ int RunVelmoraTool(WindowSystem& windows, const StartupArgs& args,
 
   // The window's parameter editors talk to the printer directly; its jobs through the transmit
   // thread.
-  UsbParamChannel channel;
+  UsbParamChannel channel(CurrentJob());
   ScopedParamChannel scopedChannel(channel);
   TransmitLink link;
   SetActiveLink(&link);

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "pipeline/print_job.h"
 #include "ui/ui_services.h"
 
 namespace velmora {

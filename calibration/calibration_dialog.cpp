@@ -9,6 +9,7 @@
 #include "calibration/wizard_values.h"
 #include "params/local_settings.h"
 #include "params/param_messages.h"
+#include "pipeline/print_job.h"
 #include "platform/locale.h"
 #include "resources/templates/calibration_dialog.h"
 #include "ui/ui_services.h"

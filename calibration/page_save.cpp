@@ -1,5 +1,7 @@
 #include "calibration/page_save.h"
 
+#include "pipeline/print_job.h"
+
 namespace velmora {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/reply_view.h"
 #include "link/usb_transport.h"
 
@@ -34,8 +34,7 @@ uint8_t gDirectReply[kDirectReplyBytes];
 
 // Sends `packet` and reads replies until one whose word 0 is `awaited`. Opens the device when it
 // is closed and closes it after a failed send or receive. On success `reply` views the reply.
-bool ExchangeDirect(PrintJob& job, const CommandPacket& packet, uint16_t awaited,
-                    ReplyView& reply) {
+bool ExchangeDirect(LinkJob& job, const CommandPacket& packet, uint16_t awaited, ReplyView& reply) {
   if (job.hDevice.load() == nullptr) {
     SetUsbIds(job);
     if (!OpenPrinterDevice(job)) return false;
@@ -68,7 +67,7 @@ bool AcceptReply(const ReplyView& reply, size_t dataOffset, uint8_t* dst, size_t
 
 }  // namespace
 
-bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t* payload, uint8_t* reply,
+bool SendParamCommand(LinkJob& job, uint8_t code, uint8_t* payload, uint8_t* reply,
                       size_t replyLength) {
   CommandPacket packet;
   packet.SetU16(0, kCmdParameter);
@@ -83,7 +82,7 @@ bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t* payload, uint8_t* re
   return AcceptReply(answer, 8, reply, replyLength);
 }
 
-bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uint8_t length,
+bool SendWaveCommand(LinkJob& job, uint8_t subCommand, const uint8_t* data, uint8_t length,
                      uint8_t* reply, size_t replyLength) {
   CommandPacket packet;
   packet.SetU16(0, kCmdWave);
@@ -108,10 +107,9 @@ bool LinkCheck(UsbHandle* handle) {
   }
 }
 
-bool UsbParamChannel::SendParamCommand(PrintJob& job, uint8_t code,
-                                       uint8_t payload[kParamPayloadBytes], uint8_t* reply,
-                                       size_t replyLength) {
-  return velmora::SendParamCommand(job, code, payload, reply, replyLength);
+bool UsbParamChannel::SendParamCommand(uint8_t code, uint8_t payload[kParamPayloadBytes],
+                                       uint8_t* reply, size_t replyLength) {
+  return velmora::SendParamCommand(job_, code, payload, reply, replyLength);
 }
 
 }  // namespace velmora

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/link_job.h"
 #include "params/param_channel.h"
-#include "pipeline/print_job.h"
 
 namespace velmora {
 
@@ -35,7 +35,7 @@ enum CommandKind : uint8_t {
 // Sub-commands of the waveform command (kind 6).
 enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
 
-// Values of PrintJob::cmdReplyState.
+// Values of LinkJob::cmdReplyState.
 enum CommandReplyState : uint8_t {
   kCmdIdle = 0,
   kCmdWaiting = 1,  // built, waiting to be sent
@@ -76,13 +76,13 @@ struct CommandPacket {
 // device when it is closed; closes it after a failed send or receive. A refused reply (status not
 // 1), or one too short to hold the data asked for, returns false and leaves the device open.
 // GUI thread (or any thread while no transmit thread runs).
-bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t* payload, uint8_t* reply,
+bool SendParamCommand(LinkJob& job, uint8_t code, uint8_t* payload, uint8_t* reply,
                       size_t replyLength);
 
 // Sends waveform sub-command `subCommand` with the first min(length, 60) bytes of `data` and
 // waits for the first kind-6 reply; on success copies `replyLength` bytes from reply byte 4 to
 // `reply`. Failure handling as SendParamCommand. GUI thread while no transmit thread runs.
-bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uint8_t length,
+bool SendWaveCommand(LinkJob& job, uint8_t subCommand, const uint8_t* data, uint8_t length,
                      uint8_t* reply, size_t replyLength);
 
 // Sends a state query on the open device `handle`; true when the printer answers with anything
@@ -90,28 +90,33 @@ bool SendWaveCommand(PrintJob& job, uint8_t subCommand, const uint8_t* data, uin
 // it gives up (false) once the link is being stopped.
 bool LinkCheck(UsbHandle* handle);
 
-// The parameter commands over the USB link: SendParamCommand above on `job` (the process-wide
-// job record unless another is given). GUI thread while no transmit thread runs.
+// The parameter commands over the USB link: SendParamCommand above on the job given at
+// construction. GUI thread while no transmit thread runs.
 class UsbParamChannel final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t payload[kParamPayloadBytes],
-                        uint8_t* reply, size_t replyLength) override;
+  // The channel through the device of `job` (job.hDevice), which also gets its log lines.
+  explicit UsbParamChannel(LinkJob& job) : job_(job) {}
+  bool SendParamCommand(uint8_t code, uint8_t payload[kParamPayloadBytes], uint8_t* reply,
+                        size_t replyLength) override;
+
+ private:
+  LinkJob& job_;
 };
 
 // Closes the device and reopens it until a link check succeeds: six attempts, separated by waits
 // of 4, 5, 6, 7 and 8 s. Gives up early (false) when the link is being stopped (jobClosing set
 // and txRunning cleared). Transmit thread.
-bool Reconnect(PrintJob& job);
+bool Reconnect(LinkJob& job);
 
 // Fills `packet` with the job-control command `command` (2 Job create, 3 Job start, 5, 7, 8, 9,
 // 10 no payload). Job create also sets job.layerDelayLines and job.copyGapLines. Returns false,
 // logging the unknown number, for any other command. Thread that owns `packet`.
-bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet);
+bool FillJobCommand(LinkJob& job, uint8_t command, uint8_t* packet);
 
 // Fills the job's command area with `command` and sets cmdReplyState to 1 (waiting to be sent);
 // an unknown command is only logged (false, cmdReplyState unchanged). Job thread (while no
 // command of it is in progress).
-bool BuildJobCommand(uint8_t command, PrintJob& job);
+bool BuildJobCommand(uint8_t command, LinkJob& job);
 
 // Hands job-control command `command` to the transmit thread and waits (100 ms polls) for its
 // outcome. False at once when the transmit thread does not run; false when the exchange failed
@@ -119,6 +124,6 @@ bool BuildJobCommand(uint8_t command, PrintJob& job);
 // given up, and so is any command once the job is cancelled: the command is withdrawn and the
 // call returns once its exchange is over (true only if the printer had acknowledged it by then).
 // Job thread.
-bool SendCommand(uint8_t command, PrintJob& job);
+bool SendCommand(uint8_t command, LinkJob& job);
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 // Job-control commands: their packets, and the hand-over to the transmit thread.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "link/command_packet.h"
-#include "link/le_bytes.h"
 #include "link/log.h"
 #include "params/printer_parameters.h"
 #include "platform/clock.h"
@@ -32,7 +32,7 @@ bool IsJobCommand(uint8_t command) {
 }
 
 // Sets the layer delay and the gap between copies, then fills the "Job create" fields.
-void FillJobCreate(PrintJob& job, uint8_t* p) {
+void FillJobCreate(LinkJob& job, uint8_t* p) {
   job.layerDelayLines = static_cast<int32_t>(job.yResolution * kLayerDelayFactor);
   if (job.headLayout == 0x30) {
     // The gap cannot be negative: a head-B offset beyond the layer delay leaves no gap.
@@ -57,7 +57,7 @@ void FillJobCreate(PrintJob& job, uint8_t* p) {
 }
 
 // Image width in mm; 0 when the resolution or pixel depth is unknown.
-uint32_t ImageWidthMm(const PrintJob& job) {
+uint32_t ImageWidthMm(const LinkJob& job) {
   const double pixelsPerInchBits = static_cast<double>(job.xResolution) * job.bitsPerPixel;
   if (pixelsPerInchBits <= 0.0) return 0;
   const double mm = (job.lineBits * 25.4 + 10.0) / pixelsPerInchBits;
@@ -65,7 +65,7 @@ uint32_t ImageWidthMm(const PrintJob& job) {
 }
 
 // Carriage timing word of "Job start"; the quotient is 0 while speed or divider is unknown.
-uint32_t CarriageTiming(const PrintJob& job) {
+uint32_t CarriageTiming(const LinkJob& job) {
   uint32_t steps = 0;
   if (job.carriageSpeed != 0 && job.dotClockDiv != 0) {
     steps = 48000000u / (job.carriageSpeed * 150u);
@@ -74,7 +74,7 @@ uint32_t CarriageTiming(const PrintJob& job) {
   return steps | 0x600000u;
 }
 
-void FillJobStart(PrintJob& job, uint8_t* p) {
+void FillJobStart(LinkJob& job, uint8_t* p) {
   p[4] = 0;
   p[7] = static_cast<uint8_t>(((job.dotClockDiv - 1) * 8) | (job.dotClockMul - 1));
   p[8] = job.passCount;
@@ -106,7 +106,7 @@ void FillJobStart(PrintJob& job, uint8_t* p) {
 
 }  // namespace
 
-bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet) {
+bool FillJobCommand(LinkJob& job, uint8_t command, uint8_t* packet) {
   if (!IsJobCommand(command)) {
     Log(job, "未知命令... %d\r\n", command);
     return false;
@@ -119,7 +119,7 @@ bool FillJobCommand(PrintJob& job, uint8_t command, uint8_t* packet) {
   return true;
 }
 
-bool BuildJobCommand(uint8_t command, PrintJob& job) {
+bool BuildJobCommand(uint8_t command, LinkJob& job) {
   if (!FillJobCommand(job, command, job.cmdArea)) {
     job.cmdWords[0] = command;
     return false;
@@ -132,14 +132,14 @@ bool BuildJobCommand(uint8_t command, PrintJob& job) {
 namespace {
 
 // True when the transmit thread has ended: it will never touch the hand-over again.
-bool TransmitterEnded(const PrintJob& job) {
+bool TransmitterEnded(const LinkJob& job) {
   return job.txFailed == 1 && job.txRunning == 0;
 }
 
 // Gives up hand-over `sequence`: a command not yet taken is withdrawn at once; for one in
 // progress the transmit thread is told and its exchange waited for (it ends within one attempt).
 // True when the printer had acknowledged the command by then.
-bool WithdrawCommand(PrintJob& job, uint32_t sequence) {
+bool WithdrawCommand(LinkJob& job, uint32_t sequence) {
   job.cmdWithdrawn = sequence;
   uint8_t expected = kCmdWaiting;
   if (job.cmdReplyState.compare_exchange_strong(expected, kCmdIdle)) return false;
@@ -152,7 +152,7 @@ bool WithdrawCommand(PrintJob& job, uint32_t sequence) {
 
 }  // namespace
 
-bool SendCommand(uint8_t command, PrintJob& job) {
+bool SendCommand(uint8_t command, LinkJob& job) {
   if (job.txRunning == 0) return false;
   // An unknown command would never get an outcome.
   if (!BuildJobCommand(command, job)) return false;

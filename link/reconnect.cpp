@@ -16,7 +16,7 @@ constexpr uint32_t kPauseStepMs = 1000;
 constexpr uint32_t kSettleMs = 200;
 }  // namespace
 
-bool WaitUnlessStopped(const PrintJob& job, uint32_t ms) {
+bool WaitUnlessStopped(const LinkJob& job, uint32_t ms) {
   while (ms > 0) {
     if (LinkStopRequested(job)) return false;
     const uint32_t step = ms < 100 ? ms : 100;
@@ -30,7 +30,7 @@ namespace {
 
 // Waits as WaitUnlessStopped, but the operator's Stop (the host cancel) also ends the wait: a
 // job being cancelled does not wait for a printer to come back.
-bool WaitUnlessStoppedOrCancelled(const PrintJob& job, uint32_t ms) {
+bool WaitUnlessStoppedOrCancelled(const LinkJob& job, uint32_t ms) {
   while (ms > 0) {
     if (job.hostCancel == 1) return false;
     const uint32_t step = ms < 100 ? ms : 100;
@@ -42,7 +42,7 @@ bool WaitUnlessStoppedOrCancelled(const PrintJob& job, uint32_t ms) {
 
 }  // namespace
 
-bool Reconnect(PrintJob& job) {
+bool Reconnect(LinkJob& job) {
   Log(job, "\r\n重新连接...");
   ClosePrinterDevice(job);
   uint32_t pause = kFirstPauseMs;

@@ -1,11 +1,10 @@
 // Interpreting the printer's replies on the transmit thread, and the pause/cancel state.
 #include <cstdint>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "link/reply_view.h"
 #include "link/transmit.h"
-#include "pipeline/print_base.h"
 #include "platform/clock.h"
 
 namespace velmora {
@@ -38,7 +37,7 @@ int StatusResult(const ReplyView& reply) {
 }
 
 // The job state a swath or pause reply reports. A reply too short to carry it notes nothing.
-int StateSwitch(PrintJob& job, const ReplyView& reply) {
+int StateSwitch(LinkJob& job, const ReplyView& reply) {
   const int status = StatusResult(reply);
   if (!reply.HasWord(2)) return status;
   switch (reply.Word(2)) {
@@ -74,12 +73,12 @@ int StateSwitch(PrintJob& job, const ReplyView& reply) {
   }
 }
 
-int HandleJobCreate(PrintJob& job, const ReplyView& reply) {
+int HandleJobCreate(LinkJob& job, const ReplyView& reply) {
   if (reply.Word(1) == 1) {
     const size_t length = reply.Length();
     const uint32_t blockLength =
         length > kParamReplyOffset ? static_cast<uint32_t>(length - kParamReplyOffset) : 0;
-    if (!Api_BuildPrintBase(job, reply.Data() + kParamReplyOffset, blockLength)) {
+    if (!job.PrinterBlockReceived(reply.Data() + kParamReplyOffset, blockLength)) {
       return kReplyPrinterError;
     }
     return StatusResult(reply);
@@ -99,7 +98,7 @@ int HandleJobCreate(PrintJob& job, const ReplyView& reply) {
 }
 
 // Progress of the swath reply: lines printed, copies finished, lines of the current copy.
-void NoteProgress(PrintJob& job, const ReplyView& reply) {
+void NoteProgress(LinkJob& job, const ReplyView& reply) {
   if (!reply.HasWord(5)) return;
   const uint32_t printed = static_cast<uint32_t>(reply.Word(4)) << 16 | reply.Word(5);
   job.printedLines = printed;
@@ -114,7 +113,7 @@ void NoteProgress(PrintJob& job, const ReplyView& reply) {
       job.printedLinesInCopy.load());
 }
 
-int HandleStateQuery(PrintJob& job, const ReplyView& reply) {
+int HandleStateQuery(LinkJob& job, const ReplyView& reply) {
   if (reply.HasWord(2)) {
     const uint16_t state = reply.Word(2);
     if (state == kStateIdle) {
@@ -141,7 +140,7 @@ int HandleStateQuery(PrintJob& job, const ReplyView& reply) {
 
 }  // namespace
 
-int HandleReply(PrintJob& job, const uint8_t* replyData, size_t reportedLength, size_t capacity) {
+int HandleReply(LinkJob& job, const uint8_t* replyData, size_t reportedLength, size_t capacity) {
   const ReplyView reply(replyData, reportedLength, capacity);
   const uint8_t awaited = job.awaitedReply;
   if (!reply.HasWord(0) || reply.Word(0) != awaited) return kReplyNotAwaited;
@@ -183,7 +182,7 @@ int HandleReply(PrintJob& job, const uint8_t* replyData, size_t reportedLength, 
   }
 }
 
-void NoteJobState(PrintJob& job, uint8_t pause, uint8_t cancel, uint8_t fromPrinter) {
+void NoteJobState(LinkJob& job, uint8_t pause, uint8_t cancel, uint8_t fromPrinter) {
   std::atomic<uint8_t>& pauseFlag = fromPrinter != 0 ? job.printerPause : job.hostPause;
   std::atomic<uint8_t>& cancelFlag = fromPrinter != 0 ? job.printerCancel : job.hostCancel;
   if (pauseFlag == pause && cancelFlag == cancel) return;
@@ -196,7 +195,7 @@ void NoteJobState(PrintJob& job, uint8_t pause, uint8_t cancel, uint8_t fromPrin
   job.cancelRequest.compare_exchange_strong(expected, cancel);
 }
 
-void ApplyLiveParameters(PrintJob& job, const uint8_t* block, size_t length) {
+void ApplyLiveParameters(LinkJob& job, const uint8_t* block, size_t length) {
   if (block == nullptr || length < kLiveBlockBytes) return;
   const size_t bidirAt = kLiveBidirOffset + job.xResIndex;
   if (bidirAt < kLiveBlockBytes) {
@@ -210,7 +209,7 @@ void ApplyLiveParameters(PrintJob& job, const uint8_t* block, size_t length) {
   if (step != job.feedCalibration) {
     Log(job, "Update fw step:%d,%d", job.feedCalibration, step);
     job.feedCalibration = step;
-    FeedGeometry(job);
+    job.FeedCalibrationChanged();
   }
 }
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 
 namespace velmora {
 

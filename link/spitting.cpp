@@ -5,9 +5,9 @@
 // station: every third swath while the first passes run, then for a colour that fired too few
 // dots (anti-clog), and at least every spitInterval swaths.
 #include "link/log.h"
+#include "link/swath.h"
 #include "link/transmit.h"
 #include "params/printer_parameters.h"
-#include "pipeline/swath_queue.h"
 
 namespace velmora {
 
@@ -18,13 +18,13 @@ constexpr uint8_t kNearEndSpitMode = 0x1F;
 constexpr uint8_t kAntiClogAfterSwaths = 3;
 constexpr uint32_t kAntiClogDotsPerUnit = 800;
 
-void MarkSpit(PrintJob& job, Swath& slot, uint32_t length, uint8_t mode) {
+void MarkSpit(LinkJob& job, Swath& slot, uint32_t length, uint8_t mode) {
   SetSwathSpitLength(slot, static_cast<uint16_t>(length));
   SetSwathSpitMode(slot, mode);
   job.spitCounter = 0;
 }
 
-void DecideFarEnd(PrintJob& job, Swath& slot, const PrinterParameters& params) {
+void DecideFarEnd(LinkJob& job, Swath& slot, const PrinterParameters& params) {
   if (SwathEndPos(slot) < SwathStartPos(slot)) return;
   const uint8_t counter = static_cast<uint8_t>(job.spitCounter + 1);
   job.spitCounter = counter;
@@ -36,7 +36,7 @@ void DecideFarEnd(PrintJob& job, Swath& slot, const PrinterParameters& params) {
   Log(job, "闪喷spit:%dmm-%d, mode:0x%X", length, job.spitInterval, kFarEndSpitMode);
 }
 
-void DecideNearEnd(PrintJob& job, Swath& slot, const PrinterParameters& params, SpitState& state) {
+void DecideNearEnd(LinkJob& job, Swath& slot, const PrinterParameters& params, SpitState& state) {
   if (SwathEndPos(slot) > SwathStartPos(slot)) return;
   const uint32_t length = job.spitLength * 6000u / 254u;
   if (job.firstPasses == 1) {
@@ -75,7 +75,7 @@ SpitState& ProgramSpitState() {
   return state;
 }
 
-void DecideSpit(PrintJob& job, Swath& slot, SpitState& state) {
+void DecideSpit(LinkJob& job, Swath& slot, SpitState& state) {
   SetSwathSpitMode(slot, 0);
   if (slot.dataLength == 0 || job.spitInterval == 0) return;
   const PrinterParameters& params = *GetPrinterParameters();

@@ -1,5 +1,5 @@
 // One exchange of the transmit thread, and the wait for buffer room in the printer.
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "link/reply_view.h"
 #include "link/transmit.h"
@@ -23,7 +23,7 @@ constexpr uint16_t kPrinterPaused = 3;
 constexpr size_t kPacketSwathNumber = 48;
 constexpr size_t kPacketAdvanceSteps = 56;
 
-void LogPacket(PrintJob& job, const uint8_t* packet, uint32_t dataLength, uint32_t tries) {
+void LogPacket(LinkJob& job, const uint8_t* packet, uint32_t dataLength, uint32_t tries) {
   const uint16_t kind = GetU16(packet);
   if (dataLength > 0) {
     Log(job, "Tx Swath%d(%d) size:%d", GetU32(packet + kPacketSwathNumber), tries, dataLength);
@@ -38,7 +38,7 @@ void LogPacket(PrintJob& job, const uint8_t* packet, uint32_t dataLength, uint32
 enum class Attempt { Done, Failed, Repeat, Broken };
 
 // Reads replies until the awaited one and turns its outcome into what the exchange does next.
-Attempt ReadReplies(PrintJob& job, UsbHandle* handle, const uint8_t* packet, uint32_t dataLength,
+Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint32_t dataLength,
                     uint32_t started, int& result) {
   const bool swathPacket = GetU16(packet) == kCmdSwath;
   for (;;) {
@@ -82,7 +82,7 @@ Attempt ReadReplies(PrintJob& job, UsbHandle* handle, const uint8_t* packet, uin
 
 }  // namespace
 
-int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
              uint32_t dataLength, uint32_t handOver) {
   if (dataLength > 0) WaitPrinterBuffer(job, dataLength);
   uint32_t tries = 0;
@@ -132,7 +132,7 @@ int Transact(PrintJob& job, const uint8_t* packet, size_t packetLength, const ui
   }
 }
 
-void WaitPrinterBuffer(PrintJob& job, uint32_t dataBytes) {
+void WaitPrinterBuffer(LinkJob& job, uint32_t dataBytes) {
   uint8_t packet[kCommandPacketBytes] = {};
   PutU16(packet, kCmdBufferQuery);
   PutU32(packet + 8, dataBytes);

@@ -4,17 +4,17 @@
 #include <system_error>
 #include <thread>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/log.h"
+#include "link/swath.h"
 #include "link/transmit.h"
 #include "link/usb_transport.h"
-#include "pipeline/swath_queue.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace velmora {
 
-// The running thread behind PrintJob::hTxThread.
+// The running thread behind LinkJob::hTxThread.
 struct TxThreadHandle {
   std::thread thread;
   std::atomic<bool> finished{false};
@@ -47,7 +47,7 @@ void ReleaseHandle(TxThreadHandle* handle) {
 
 }  // namespace
 
-bool LinkStart(PrintJob& job) {
+bool LinkStart(LinkJob& job) {
   // A thread that has ended by itself is collected so a new one can start.
   TxThreadHandle* old = job.hTxThread.load();
   if (old != nullptr && old->finished) {
@@ -89,7 +89,7 @@ bool LinkStart(PrintJob& job) {
   return true;
 }
 
-void LinkStop(PrintJob& job) {
+void LinkStop(LinkJob& job) {
   job.jobClosing = 1;
   if (job.txRunning == 1) {
     platform::SleepMs(kStopGraceMs);
@@ -111,7 +111,7 @@ void LinkStop(PrintJob& job) {
   ClosePrinterDevice(job);
 }
 
-int TransmitThread(PrintJob& job) {
+int TransmitThread(LinkJob& job) {
   // Every transfer of this thread ends once the link is being stopped.
   WatchLinkStop(&job);
   PendingCommand pending;
@@ -148,7 +148,7 @@ int TransmitThread(PrintJob& job) {
   return code;
 }
 
-bool ChooseStateCommand(PrintJob& job, PendingCommand& pending) {
+bool ChooseStateCommand(LinkJob& job, PendingCommand& pending) {
   uint8_t waiting = kCmdWaiting;
   if (job.cmdReplyState.compare_exchange_strong(waiting, kCmdSending)) {
     // Taken: from here the job thread leaves the command area alone until the outcome.
@@ -178,7 +178,7 @@ bool ChooseStateCommand(PrintJob& job, PendingCommand& pending) {
   return true;
 }
 
-bool SendPendingCommand(PrintJob& job, PendingCommand& pending) {
+bool SendPendingCommand(LinkJob& job, PendingCommand& pending) {
   const uint32_t handOver = pending.fromJobThread ? pending.sequence : 0;
   const bool done = Transact(job, pending.packet, kCommandPacketBytes, nullptr, 0, handOver) == 1;
   pending.fromJobThread = false;
@@ -194,16 +194,16 @@ bool SendPendingCommand(PrintJob& job, PendingCommand& pending) {
   return done || job.cmdWithdrawn == handOver;
 }
 
-bool TakeSwathToSend(PrintJob& job) {
+bool TakeSwathToSend(LinkJob& job) {
   if (job.hostCancel == 1 || job.hostPause == 1 || job.printerCancel == 1) return false;
-  Swath* slot = TakeReadySlot(job);
+  Swath* slot = job.TakeReadySwath();
   if (slot == nullptr) return false;
   job.pTxSwath = slot;
   job.awaitedReply = kCmdSwath;
   return true;
 }
 
-bool SendSwath(PrintJob& job) {
+bool SendSwath(LinkJob& job) {
   Swath* slot = job.pTxSwath;
   if (slot == nullptr) return false;
   DecideSpit(job, *slot);
@@ -212,18 +212,8 @@ bool SendSwath(PrintJob& job) {
   PutU32(packet + kSwathPacketLength, slot->dataLength);
   std::memcpy(packet + kSwathPacketHeader, slot->header, kSwathHeaderBytes);
   if (Transact(job, packet, sizeof packet, slot->data, slot->dataLength) != 1) return false;
-  SetSwathState(slot, kSwathFree);
+  job.SwathSent(*slot);
   return true;
-}
-
-int TransmitLink::LinkStart(PrintJob& job) {
-  return velmora::LinkStart(job) ? 1 : 0;
-}
-void TransmitLink::LinkStop(PrintJob& job) {
-  velmora::LinkStop(job);
-}
-int TransmitLink::SendCommand(uint8_t command, PrintJob& job) {
-  return velmora::SendCommand(command, job) ? 1 : 0;
 }
 
 }  // namespace velmora

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/word_sum.h"
 #include "link/log.h"
 #include "link/printer_usb_ids.h"
 #include "link/transmit.h"
-#include "link/word_sum.h"
 #include "platform/clock.h"
 
 namespace velmora {
@@ -32,14 +32,21 @@ uint16_t Get16(const uint8_t* frame, size_t word) {
 }
 
 // The job whose link stop ends this thread's transfers (the transmit thread's job), or null.
-thread_local const PrintJob* tStopWatch = nullptr;
+thread_local const LinkJob* tStopWatch = nullptr;
 
 bool StopWatched() {
   return tStopWatch != nullptr && LinkStopRequested(*tStopWatch);
 }
 
-PrintJob& LogJob(const UsbHandle* handle) {
-  return handle != nullptr && handle->logJob != nullptr ? *handle->logJob : CurrentJob();
+std::atomic<LogFile*> gFallbackLog{nullptr};
+
+// Where the transport's lines go: the log of the handle's job, else the fallback log (nowhere
+// while none is installed).
+LogFile& LogJob(const UsbHandle* handle) {
+  static LogFile gNoLog{};
+  if (handle != nullptr && handle->logJob != nullptr) return *handle->logJob;
+  LogFile* fallback = gFallbackLog.load();
+  return fallback != nullptr ? *fallback : gNoLog;
 }
 
 // Where frame `index` of `count` lies in its message; `remaining` words are still to place.
@@ -164,7 +171,11 @@ void PutIdText(char (&field)[16], const char* text) {
 
 }  // namespace
 
-UsbHandle::UsbHandle(std::unique_ptr<UsbDevice> openDevice, PrintJob* job)
+void SetTransportFallbackLog(LogFile* log) {
+  gFallbackLog.store(log);
+}
+
+UsbHandle::UsbHandle(std::unique_ptr<UsbDevice> openDevice, LinkJob* job)
     : device(std::move(openDevice)),
       logJob(job),
       longFrames(std::make_unique<uint8_t[]>(2 * kLongTransferWords)),
@@ -173,12 +184,12 @@ UsbHandle::UsbHandle(std::unique_ptr<UsbDevice> openDevice, PrintJob* job)
 
 UsbHandle::~UsbHandle() = default;
 
-void SetUsbIds(PrintJob& job) {
+void SetUsbIds(LinkJob& job) {
   PutIdText(job.usbPid, kPrinterProductText);
   PutIdText(job.usbVid, kPrinterVendorText);
 }
 
-bool OpenPrinterDevice(PrintJob& job) {
+bool OpenPrinterDevice(LinkJob& job) {
   ClosePrinterDevice(job);
   std::string why;
   UsbBackend* backend = ActiveUsbBackend(&why);
@@ -204,11 +215,11 @@ bool OpenPrinterDevice(PrintJob& job) {
   return handle != nullptr;
 }
 
-void ClosePrinterDevice(PrintJob& job) {
+void ClosePrinterDevice(LinkJob& job) {
   delete job.hDevice.exchange(nullptr);
 }
 
-void WatchLinkStop(const PrintJob* job) {
+void WatchLinkStop(const LinkJob* job) {
   tStopWatch = job;
 }
 

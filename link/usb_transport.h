@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/link_job.h"
 #include "link/usb_device.h"
-#include "pipeline/print_job.h"
 
 namespace velmora {
 
@@ -49,38 +49,42 @@ constexpr uint32_t kSlowTransferMs = 100;
 extern std::atomic<uint16_t> MessageSequence;
 
 // An open printer device and the transport's buffers for it (allocated once at open, so nothing
-// is allocated per transfer). Lines of the transport go to the log of `logJob`, or of
-// CurrentJob() when it is null.
+// is allocated per transfer). Lines of the transport go to the log of `logJob`, or to the
+// fallback log when it is null.
 struct UsbHandle {
-  explicit UsbHandle(std::unique_ptr<UsbDevice> openDevice, PrintJob* job = nullptr);
+  explicit UsbHandle(std::unique_ptr<UsbDevice> openDevice, LinkJob* job = nullptr);
   ~UsbHandle();
   UsbHandle(const UsbHandle&) = delete;
   UsbHandle& operator=(const UsbHandle&) = delete;
 
   std::unique_ptr<UsbDevice> device;
-  PrintJob* logJob;
+  LinkJob* logJob;
   std::unique_ptr<uint8_t[]> longFrames;  // kLongTransferWords words
   uint8_t shortFrame[kShortFrameWords * 2];
   uint8_t packet[kUsbPacketBytes];
 };
 
+// Installs the log that lines of the transport without a job go to (the process-wide job's log;
+// nullptr: none). Any thread.
+void SetTransportFallbackLog(LogFile* log);
+
 // Writes the printer's id texts "pid_4852" and "vid_1201" into job.usbPid and job.usbVid. Call
 // before the device may be opened. Thread that owns the job record's link fields.
-void SetUsbIds(PrintJob& job);
+void SetUsbIds(LinkJob& job);
 
 // Closes any open device, then opens the first present interface whose path contains both id
 // texts and that opens; stores it in job.hDevice (null when none). Returns whether one opened.
 // GUI thread or transmit thread (never both at once).
-bool OpenPrinterDevice(PrintJob& job);
+bool OpenPrinterDevice(LinkJob& job);
 
 // Closes job.hDevice if it is set and sets it to null. Same threads as OpenPrinterDevice.
-void ClosePrinterDevice(PrintJob& job);
+void ClosePrinterDevice(LinkJob& job);
 
 // Makes every transfer of the calling thread fail, without touching the device, once the link of
 // `job` is being stopped (LinkStopRequested), so that no loop over transfers or packets outlasts
 // a stop; nullptr ends the watch. The transmit thread sets it at its start and clears it at its
 // end; other threads never watch.
-void WatchLinkStop(const PrintJob* job);
+void WatchLinkStop(const LinkJob* job);
 
 // One bulk write of `words` x 2 bytes on pipe 0; logs "Tx error:%d" on failure. Thread that owns
 // the device.

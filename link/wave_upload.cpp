@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/word_sum.h"
 #include "link/command_packet.h"
-#include "link/le_bytes.h"
 #include "link/log.h"
-#include "link/word_sum.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "ui/ui_services.h"
@@ -58,7 +58,7 @@ long FileSize(std::FILE* file) {
 
 // Sends one block, repeating a refused one every 20 ms while the device stays open, a bounded
 // number of times. False when the link is gone or the printer keeps refusing.
-bool SendBlock(PrintJob& job, const uint8_t* block) {
+bool SendBlock(LinkJob& job, const uint8_t* block) {
   for (int repeat = 0;; ++repeat) {
     // What the printer answers to a data block beyond its status is not used.
     if (SendWaveCommand(job, kWaveBlock, block, kWaveBlockBytes, nullptr, 0)) return true;
@@ -67,7 +67,7 @@ bool SendBlock(PrintJob& job, const uint8_t* block) {
   }
 }
 
-bool QueryStatus(PrintJob& job, uint16_t& status) {
+bool QueryStatus(LinkJob& job, uint16_t& status) {
   uint8_t reply[kStatusReplyBytes] = {};
   if (!SendWaveCommand(job, kWaveStatus, nullptr, 0, reply, sizeof reply)) return false;
   status = GetU16(reply);
@@ -76,7 +76,7 @@ bool QueryStatus(PrintJob& job, uint16_t& status) {
 
 }  // namespace
 
-WaveResult LoadWaveFile(PrintJob& job, const std::string& path) {
+WaveResult LoadWaveFile(LinkJob& job, const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return WaveResult::NotOpened;
@@ -109,7 +109,7 @@ WaveResult LoadWaveFile(PrintJob& job, const std::string& path) {
   return UploadWave(job, buffer + kWaveHeadBytes, count);
 }
 
-WaveResult UploadWave(PrintJob& job, const uint8_t* words, uint16_t count) {
+WaveResult UploadWave(LinkJob& job, const uint8_t* words, uint16_t count) {
   count = std::min(count, kWaveMaxWords);
   const size_t bytes = 2u * count;
   const uint16_t checksum = WordSum(words, count);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/print_job.h"
+#include "link/link_job.h"
 
 namespace velmora {
 
@@ -36,10 +36,10 @@ enum class WaveResult {
 };
 
 // Checks the waveform file at `path` (size, word sum) and uploads it. GUI thread.
-WaveResult LoadWaveFile(PrintJob& job, const std::string& path);
+WaveResult LoadWaveFile(LinkJob& job, const std::string& path);
 
 // Sends `count` words (little-endian bytes at `words`, 2 x count bytes, count at most 1024) and
 // waits for the printer's verdict. GUI thread.
-WaveResult UploadWave(PrintJob& job, const uint8_t* words, uint16_t count);
+WaveResult UploadWave(LinkJob& job, const uint8_t* words, uint16_t count);
 
 }  // namespace velmora

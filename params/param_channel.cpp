@@ -9,7 +9,7 @@ namespace {
 // The channel before the command layer installs one: there is no printer to talk to.
 class NoPrinterChannel final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob&, uint8_t, uint8_t*, uint8_t*, size_t) override { return false; }
+  bool SendParamCommand(uint8_t, uint8_t*, uint8_t*, size_t) override { return false; }
 };
 
 NoPrinterChannel gNoPrinter;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/print_job.h"
+#include "params/job_parameter_fields.h"
 
 namespace velmora {
 
@@ -26,8 +26,8 @@ class ParamCommandChannel {
   // true; false when the exchange failed or the printer refused the command. Runs on the calling
   // thread (GUI thread or a dialog) and uses the device directly, so it must not run while the
   // transmit thread is active.
-  virtual bool SendParamCommand(PrintJob& job, uint8_t code, uint8_t payload[kParamPayloadBytes],
-                                uint8_t* reply, size_t replyLength) = 0;
+  virtual bool SendParamCommand(uint8_t code, uint8_t payload[kParamPayloadBytes], uint8_t* reply,
+                                size_t replyLength) = 0;
 };
 
 // The channel in use. Until one is installed, a channel that refuses every command (no printer).

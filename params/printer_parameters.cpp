@@ -14,7 +14,7 @@ constexpr size_t kPairsPerPayload = 25;
 constexpr size_t kFirstPairByte = 4;
 
 // Copies the printer's identity and head arrangement into the job, as every read does.
-void CopyIntoJob(const PrinterParameters& block, PrintJob& job) {
+void CopyIntoJob(const PrinterParameters& block, JobParameterFields& job) {
   job.mainBoardVersion = block.mainBoardVersion();
   job.carriageBoardVersion = block.carriageBoardVersion();
   job.mainBoardCode = block.mainBoardCode();
@@ -52,10 +52,10 @@ void CopyIntoJob(const PrinterParameters& block, PrintJob& job) {
 }
 
 // Sends one command-9 payload holding `pairs` (offset, value) pairs from byte 4 on.
-bool SendPairs(uint8_t payload[kParamPayloadBytes], size_t pairs, PrintJob& job) {
+bool SendPairs(uint8_t payload[kParamPayloadBytes], size_t pairs) {
   payload[2] = static_cast<uint8_t>(pairs + 1);
   payload[3] = PairChecksum(payload + kFirstPairByte, pairs);
-  return ActiveParamChannel().SendParamCommand(job, kParamCodeWrite, payload, nullptr, 0);
+  return ActiveParamChannel().SendParamCommand(kParamCodeWrite, payload, nullptr, 0);
 }
 
 }  // namespace
@@ -82,12 +82,12 @@ uint8_t PassIndexOf(uint32_t passes) {
   }
 }
 
-bool ReadParameters(PrinterParameters& block, PrintJob& job) {
+bool ReadParameters(PrinterParameters& block, JobParameterFields& job) {
   uint8_t payload[kParamPayloadBytes] = {};
   // The reply goes to a buffer first: a failed read leaves the block untouched even if the
   // channel wrote part of the reply.
   uint8_t reply[kParameterBlockBytes] = {};
-  if (!ActiveParamChannel().SendParamCommand(job, kParamCodeRead, payload, reply, sizeof reply)) {
+  if (!ActiveParamChannel().SendParamCommand(kParamCodeRead, payload, reply, sizeof reply)) {
     return false;
   }
   std::memcpy(block.raw, reply, kParameterBlockBytes);
@@ -108,7 +108,7 @@ void LoadParametersKeepIdentity(PrinterParameters& block, const uint8_t src[kPar
 
 uint8_t SaveParametersByDifference(const PrinterParameters& block,
                                    const uint8_t snapshot[kParameterBlockBytes], uint32_t& outCount,
-                                   PrintJob& job) {
+                                   JobParameterFields& /*job*/) {
   // 63 whole words cover the 252 bytes exactly.
   if (std::memcmp(block.raw, snapshot, kParameterBlockBytes) == 0) return kSaveNoChange;
 
@@ -122,17 +122,17 @@ uint8_t SaveParametersByDifference(const PrinterParameters& block,
     ++pairs;
     ++changed;
     if (pairs == kPairsPerPayload) {
-      if (!SendPairs(payload, pairs, job)) return kSaveFailed;
+      if (!SendPairs(payload, pairs)) return kSaveFailed;
       std::memset(payload, 0, sizeof payload);
       pairs = 0;
     }
   }
-  if (pairs > 0 && !SendPairs(payload, pairs, job)) return kSaveFailed;
+  if (pairs > 0 && !SendPairs(payload, pairs)) return kSaveFailed;
 
   uint8_t commit[kParamPayloadBytes] = {};
   // An unacknowledged commit leaves the printer's stored parameters unchanged, so it is a
   // failed save, not a successful one.
-  if (!ActiveParamChannel().SendParamCommand(job, kParamCodeCommit, commit, nullptr, 0)) {
+  if (!ActiveParamChannel().SendParamCommand(kParamCodeCommit, commit, nullptr, 0)) {
     return kSaveFailed;
   }
   outCount = changed;

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pipeline/print_job.h"
+#include "params/job_parameter_fields.h"
 
 namespace velmora {
 
@@ -317,7 +317,7 @@ uint8_t PassIndexOf(uint32_t passes);
 // Fetches the block from the printer (command 8) through ActiveParamChannel(). On success copies
 // the identity and head fields into `job` and returns true; on failure returns false and leaves
 // the block as it was.
-bool ReadParameters(PrinterParameters& block, PrintJob& job);
+bool ReadParameters(PrinterParameters& block, JobParameterFields& job);
 
 // Copies the 252 bytes of the block to `dst` (the snapshot of the edit cycle).
 void CopyParametersOut(const PrinterParameters& block, uint8_t dst[kParameterBlockBytes]);
@@ -330,10 +330,11 @@ void LoadParametersKeepIdentity(PrinterParameters& block, const uint8_t src[kPar
 // (command 12) through ActiveParamChannel(). Returns kSaveNoChange (nothing sent, `outCount` not
 // written), kSaveDone (`outCount` = number of changed bytes) or kSaveFailed (a write or the
 // commit was not acknowledged; after a failed write nothing more is sent). The block keeps the
-// edited values whatever the outcome.
+// edited values whatever the outcome. `job` is the job the block belongs to; the installed channel
+// knows the device, so the save itself needs nothing of it.
 uint8_t SaveParametersByDifference(const PrinterParameters& block,
                                    const uint8_t snapshot[kParameterBlockBytes], uint32_t& outCount,
-                                   PrintJob& job);
+                                   JobParameterFields& job);
 
 // The 8-bit wrap-around sum of the second byte of each of `n` consecutive 2-byte pairs.
 uint8_t PairChecksum(const uint8_t* pairs, size_t n);

@@ -111,7 +111,8 @@ ui::FileChooserRequest ImportChooser() {
 // Loads `fileBlock` (keeping the printer's identity bytes), writes the differences to the
 // printer and tells the outcome. True in every case: the save step was reached.
 bool ApplyBlock(const void* owner, const uint8_t fileBlock[kParameterBlockBytes],
-                PrinterParameters& block, PrintJob& job, const RefreshTitleFn& refreshTitle) {
+                PrinterParameters& block, JobParameterFields& job,
+                const RefreshTitleFn& refreshTitle) {
   uint32_t count = 0;
   uint8_t snapshot[kParameterBlockBytes];
   CopyParametersOut(block, snapshot);
@@ -128,8 +129,8 @@ bool ApplyBlock(const void* owner, const uint8_t fileBlock[kParameterBlockBytes]
 }
 
 bool ImportTableFile(const void* owner, size_t index, const std::string& path,
-                     const std::string& shownPath, PrinterParameters& block, PrintJob& job,
-                     const RefreshTitleFn& refreshTitle) {
+                     const std::string& shownPath, PrinterParameters& block,
+                     JobParameterFields& job, const RefreshTitleFn& refreshTitle) {
   const bool chinese = platform::IsChineseUi();
   std::vector<uint8_t> image(kTableFileBytes, 0);
   const size_t got = ReadFilePrefix(image.data(), image.size(), path);
@@ -174,7 +175,7 @@ size_t ReadFilePrefix(uint8_t* buffer, size_t count, const std::string& path) {
 }
 
 bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& block,
-                          PrintJob& job) {
+                          JobParameterFields& job) {
   if (index >= kTableSlots) return false;
   if (!ReadParameters(block, job)) {
     Tell(owner, ParamMessageText(ParamMessage::SnapFail));
@@ -219,8 +220,8 @@ bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& bl
   return true;
 }
 
-bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& block, PrintJob& job,
-                          const RefreshTitleFn& refreshTitle) {
+bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& block,
+                          JobParameterFields& job, const RefreshTitleFn& refreshTitle) {
   if (index >= kTableSlots) return false;
   if (!ReadParameters(block, job) && !Ask(owner, "打印机未连接,继续导入?")) return false;
   const std::optional<std::string> chosen = ui::Ui().ChooseOpenFile(ImportChooser());
@@ -238,7 +239,7 @@ bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& bl
 }
 
 bool ImportDataFile(const void* owner, const std::string& path, PrinterParameters& block,
-                    PrintJob& job, const RefreshTitleFn& refreshTitle) {
+                    JobParameterFields& job, const RefreshTitleFn& refreshTitle) {
   uint8_t fileBlock[kParameterBlockBytes] = {};
   const size_t got = ReadFilePrefix(fileBlock, sizeof fileBlock, path);
   if (got < kParameterBlockBytes) {
@@ -249,7 +250,7 @@ bool ImportDataFile(const void* owner, const std::string& path, PrinterParameter
 }
 
 bool ImportTextFile(const void* owner, const std::string& path, PrinterParameters& block,
-                    PrintJob& job, const RefreshTitleFn& refreshTitle) {
+                    JobParameterFields& job, const RefreshTitleFn& refreshTitle) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return false;
   char text[kTextFileReadLimit];

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "params/job_parameter_fields.h"
 #include "params/printer_parameters.h"
-#include "pipeline/print_job.h"
 
 namespace velmora {
 
@@ -23,17 +23,18 @@ using RefreshTitleFn = std::function<void()>;
 // Writes the printer's current block as table `index` (0..31) into a table file the operator
 // chooses, keeping the file's other tables. The file is replaced as a whole, so a failed write
 // leaves the old file as it was. True when the file was written.
-bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& block, PrintJob& job);
+bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& block,
+                          JobParameterFields& job);
 
 // Loads a file the operator chooses into the printer: table `index` (0..31) of a table file, or
 // the block of a data or text file. False when nothing was loaded; true once the save step ran,
 // also when the save failed (the operator was told).
-bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& block, PrintJob& job,
-                          const RefreshTitleFn& refreshTitle = nullptr);
+bool ImportParameterTable(const void* owner, size_t index, PrinterParameters& block,
+                          JobParameterFields& job, const RefreshTitleFn& refreshTitle = nullptr);
 bool ImportDataFile(const void* owner, const std::string& path, PrinterParameters& block,
-                    PrintJob& job, const RefreshTitleFn& refreshTitle = nullptr);
+                    JobParameterFields& job, const RefreshTitleFn& refreshTitle = nullptr);
 bool ImportTextFile(const void* owner, const std::string& path, PrinterParameters& block,
-                    PrintJob& job, const RefreshTitleFn& refreshTitle = nullptr);
+                    JobParameterFields& job, const RefreshTitleFn& refreshTitle = nullptr);
 
 // Reads at most `count` bytes from the start of the file at `path` into `buffer`; returns the
 // number read, 0 when the file cannot be opened.

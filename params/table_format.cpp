@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "link/log.h"
-#include "link/word_sum.h"
+#include "base/scramble_key.h"
+#include "base/word_sum.h"
 
 namespace velmora {
 

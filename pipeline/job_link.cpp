@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "link/command_packet.h"
+#include "link/transmit.h"
+
 namespace velmora {
 
 namespace {
@@ -13,6 +16,16 @@ JobLink* ActiveLink() {
 }
 void SetActiveLink(JobLink* link) {
   gLink.store(link);
+}
+
+int TransmitLink::LinkStart(PrintJob& job) {
+  return velmora::LinkStart(job) ? 1 : 0;
+}
+void TransmitLink::LinkStop(PrintJob& job) {
+  velmora::LinkStop(job);
+}
+int TransmitLink::SendCommand(uint8_t command, PrintJob& job) {
+  return velmora::SendCommand(command, job) ? 1 : 0;
 }
 
 }  // namespace velmora

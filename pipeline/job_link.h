@@ -1,5 +1,5 @@
 // What the job bracket needs of the printer link: start it, stop it, and run one job-control
-// command. The transmit thread provides the real implementation; tests plug in their own.
+// command. TransmitLink runs them on the transmit thread; tests plug in their own.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,14 @@ class JobLink {
   // Hands a job-control command (2 Job create, 3 Job start, 5 job end) to the transmit thread and
   // waits for its outcome. Non-zero on success. Job thread.
   virtual int SendCommand(uint8_t command, PrintJob& job) = 0;
+};
+
+// The link of the transmit thread (link/transmit.h): LinkStart, LinkStop and SendCommand there.
+class TransmitLink final : public JobLink {
+ public:
+  int LinkStart(PrintJob& job) override;
+  void LinkStop(PrintJob& job) override;
+  int SendCommand(uint8_t command, PrintJob& job) override;
 };
 
 // The link in use. Any thread; nullptr until one is installed.

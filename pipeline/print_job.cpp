@@ -2,11 +2,15 @@
 
 #include <new>
 
+#include "link/usb_transport.h"
+
 namespace velmora {
 
 namespace {
 // Zero-initialised at start-up: value-initialisation of a record without constructors.
 PrintJob gJob{};
+// Lines of the transport that belong to no job go to the process-wide job's log.
+[[maybe_unused]] const bool gFallbackLogInstalled = (SetTransportFallbackLog(&gJob), true);
 }  // namespace
 
 PrintJob& CurrentJob() {
@@ -18,15 +22,6 @@ void ClearJob(PrintJob& job) {
   // new one in place, which zeroes every field.
   job.~PrintJob();
   new (&job) PrintJob{};
-}
-
-bool JobCancelled(const PrintJob& job) {
-  const uint8_t code = job.errorCode;
-  return job.printerCancel == 1 || code == 17 || code == 10 || code == 31;
-}
-
-bool JobMustStop(const PrintJob& job) {
-  return job.hostCancel == 1 || job.printerCancel == 1 || job.errorCode != 0 || job.txFailed == 1;
 }
 
 }  // namespace velmora

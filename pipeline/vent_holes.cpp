@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "pipeline/rip_readers.h"
 #include "platform/paths.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "params/param_messages.h"
+#include "pipeline/print_job.h"
 #include "platform/locale.h"
 #include "resources/templates/driver_io_dialog.h"
 #include "setup/save_review.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "params/param_messages.h"
+#include "pipeline/print_job.h"
 #include "platform/locale.h"
 #include "resources/templates/machine_setup_dialog.h"
 #include "setup/number_text.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pipeline/print_job.h"
 #include "resources/templates/password_dialog.h"
 #include "setup/machine_setup_dialog.h"
 #include "ui/dialog_host.h"

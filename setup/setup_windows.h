@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "pipeline/print_job.h"
 #include "ui/dialog.h"
 
 namespace velmora {

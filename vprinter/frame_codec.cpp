@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "link/word_sum.h"
+#include "base/word_sum.h"
 
 namespace velmora::vprinter {
 

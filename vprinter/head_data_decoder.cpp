@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pipeline/print_job.h"
+
 namespace velmora {
 
 namespace {

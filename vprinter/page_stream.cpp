@@ -14,7 +14,8 @@ constexpr size_t kIdatBytes = 1 << 16;
 constexpr long kHeightOffset = 8 + 8 + 4;  // signature, IHDR length and type, width
 constexpr long kIhdrCrcOffset = 8 + 8 + 13;
 
-void PutU32(uint8_t* p, uint32_t v) {
+// PNG numbers are big-endian.
+void PutU32BigEndian(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
   p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8);
@@ -43,12 +44,12 @@ bool PagePngStream::Fail(const std::string& why) {
 
 bool PagePngStream::Chunk(const char type[4], const uint8_t* data, size_t length) {
   uint8_t head[8];
-  PutU32(head, static_cast<uint32_t>(length));
+  PutU32BigEndian(head, static_cast<uint32_t>(length));
   std::memcpy(head + 4, type, 4);
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
   if (length != 0) crc = crc32(crc, data, static_cast<uInt>(length));
   uint8_t tail[4];
-  PutU32(tail, static_cast<uint32_t>(crc));
+  PutU32BigEndian(tail, static_cast<uint32_t>(crc));
   if (std::fwrite(head, 1, 8, file_) != 8 ||
       (length != 0 && std::fwrite(data, 1, length, file_) != length) ||
       std::fwrite(tail, 1, 4, file_) != 4) {
@@ -65,10 +66,10 @@ bool PagePngStream::Open(const DecodedPage& page) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (std::fwrite(kSignature, 1, 8, file_) != 8) return Fail(path_ + ": " + std::strerror(errno));
   uint8_t ihdr[13] = {};
-  PutU32(ihdr, width_);
-  PutU32(ihdr + 4, 1);  // the height is patched by Finish
-  ihdr[8] = 8;          // bit depth
-  ihdr[9] = 2;          // RGB
+  PutU32BigEndian(ihdr, width_);
+  PutU32BigEndian(ihdr + 4, 1);  // the height is patched by Finish
+  ihdr[8] = 8;                   // bit depth
+  ihdr[9] = 2;                   // RGB
   if (!Chunk("IHDR", ihdr, sizeof ihdr)) return false;
   // The fastest level: a page may be as wide as the paper and is written while the job runs.
   if (deflateInit(&zs_, Z_BEST_SPEED) != Z_OK) return Fail("zlib: deflateInit failed");
@@ -126,14 +127,14 @@ bool PagePngStream::Finish(DecodedPage& page) {
   if (!Chunk("IEND", nullptr, 0)) return false;
   // The header with the height now known, and its check sum.
   uint8_t ihdr[4 + 13] = {'I', 'H', 'D', 'R'};
-  PutU32(ihdr + 4, width_);
-  PutU32(ihdr + 8, lines_);
+  PutU32BigEndian(ihdr + 4, width_);
+  PutU32BigEndian(ihdr + 8, lines_);
   ihdr[12] = 8;
   ihdr[13] = 2;
   uint8_t height[4];
   uint8_t crc[4];
-  PutU32(height, lines_);
-  PutU32(crc, static_cast<uint32_t>(crc32(0, ihdr, sizeof ihdr)));
+  PutU32BigEndian(height, lines_);
+  PutU32BigEndian(crc, static_cast<uint32_t>(crc32(0, ihdr, sizeof ihdr)));
   if (std::fseek(file_, kHeightOffset, SEEK_SET) != 0 || std::fwrite(height, 1, 4, file_) != 4 ||
       std::fseek(file_, kIhdrCrcOffset, SEEK_SET) != 0 || std::fwrite(crc, 1, 4, file_) != 4 ||
       std::fflush(file_) != 0) {

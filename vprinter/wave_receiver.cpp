@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "link/word_sum.h"
+#include "base/word_sum.h"
 
 namespace velmora::vprinter {
 

@@ -18,6 +18,7 @@
 #include "params/printer_parameters.h"
 #include "params/table_files.h"
 #include "params/table_format.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::cli {
 
@@ -166,7 +167,7 @@ int RunParamsCommand(const CliArgs& args) {
     Complain("%s", Tr("--table takes a table number 0..31", "--table 需要参数表编号 0..31"));
     return kExitUsage;
   }
-  UsbParamChannel channel;
+  UsbParamChannel channel(CurrentJob());
   ScopedParamChannel scope(channel);
   PrintJob& job = CurrentJob();
   PrinterParameters& block = CurrentParameters();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/velmoractl/print_checks.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::cli {
 

@@ -233,7 +233,7 @@ int RunTestPrintCommand(const CliArgs& args) {
   Request request;
   if (!ParseRequest(args, request)) return kExitUsage;
 
-  UsbParamChannel channel;
+  UsbParamChannel channel(CurrentJob());
   ScopedParamChannel scope(channel);
   TransmitLink link;
   SetActiveLink(&link);

@@ -6,6 +6,7 @@
 #include "app/velmoractl/commands.h"
 #include "link/usb_transport.h"
 #include "link/wave_upload.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::cli {
 

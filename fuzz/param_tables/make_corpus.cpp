@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/scramble_key.h"
+#include "base/word_sum.h"
 #include "link/log.h"
-#include "link/word_sum.h"
 #include "params/table_format.h"
 #include "support/corpus_writer.h"
 

@@ -15,6 +15,7 @@
 #include "params/printer_parameters.h"
 #include "params/table_files.h"
 #include "params/table_format.h"
+#include "pipeline/print_job.h"
 #include "support/fuzz_env.h"
 #include "support/fuzz_input.h"
 
@@ -31,8 +32,8 @@ void Check(bool condition, const char* what) {
 // 1..25 (offset, value) pairs inside the block and the matching check byte, the commit succeeds.
 class AcceptingPrinter final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob&, uint8_t code, uint8_t payload[kParamPayloadBytes],
-                        uint8_t* reply, size_t replyLength) override {
+  bool SendParamCommand(uint8_t code, uint8_t payload[kParamPayloadBytes], uint8_t* reply,
+                        size_t replyLength) override {
     Check(payload != nullptr, "parameter command without payload");
     switch (code) {
       case kParamCodeRead:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/le_bytes.h"
-#include "link/word_sum.h"
+#include "base/byte_order.h"
+#include "base/word_sum.h"
 #include "support/corpus_writer.h"
 
 using namespace velmora::fuzz_corpus;

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/word_sum.h"
 #include "link/inprocess_device.h"
-#include "link/le_bytes.h"
 #include "link/usb_device.h"
 #include "link/usb_transport.h"
 #include "link/wave_upload.h"
-#include "link/word_sum.h"
+#include "pipeline/print_job.h"
 #include "support/fuzz_env.h"
 #include "support/fuzz_input.h"
 

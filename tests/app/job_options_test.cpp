@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "pipeline/print_job.h"
 #include "platform/paths.h"
 
 namespace velmora {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "pipeline/print_job.h"
+
 namespace velmora {
 namespace {
 

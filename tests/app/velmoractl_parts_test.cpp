@@ -6,6 +6,7 @@
 #include "app/velmoractl/print_checks.h"
 #include "app/velmoractl/print_display.h"
 #include "app/velmoractl/reconnect_watch.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::cli {
 namespace {

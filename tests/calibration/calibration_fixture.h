@@ -91,7 +91,7 @@ class CalibrationFixture : public ::testing::Test {
   vprinter::VirtualPrinter printer_{PrinterConfig()};
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
-  UsbParamChannel channel_;
+  UsbParamChannel channel_{CurrentJob()};
   ScopedParamChannel scopedChannel_;
   TransmitLink link_;
 };

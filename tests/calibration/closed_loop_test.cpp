@@ -11,6 +11,7 @@
 #include "calibration/test_images.h"
 #include "calibration_fixture.h"
 #include "page_reading.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::calibration_test {
 namespace {

@@ -51,7 +51,7 @@ class ScopedCalibrationPrinter {
 // A parameter channel that refuses every command (the printer does not answer).
 class DeadChannel final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob&, uint8_t, uint8_t*, uint8_t*, size_t) override {
+  bool SendParamCommand(uint8_t, uint8_t*, uint8_t*, size_t) override {
     ++commands;
     return false;
   }
@@ -119,7 +119,7 @@ class CalibrationFixture : public ::testing::Test {
   std::unique_ptr<vprinter::VirtualPrinter> printer_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
-  UsbParamChannel channel_;
+  UsbParamChannel channel_{CurrentJob()};
   ScopedParamChannel scopedChannel_;
   RecordingPrinter recorder_;
   ScopedCalibrationPrinter scopedPrinter_;

@@ -5,6 +5,7 @@
 
 #include "calibration/wizard_page.h"
 #include "calibration_fixture.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::calibration::test {
 

@@ -16,6 +16,7 @@
 #include "calibration/calibration_dialog.h"
 #include "calibration/wizard_page.h"
 #include "calibration_fixture.h"
+#include "pipeline/print_job.h"
 #include "qt_ui/qt_fixture.h"
 #include "resources/templates/wizard_ids.h"
 #include "ui/qt/qt_window_system.h"

@@ -187,7 +187,7 @@ TEST_F(ParamChannelOverUsb, ReadAndSaveReachThePrinter) {
       p.QueueReply(ReplyWords({code, 1, 0, 0}));
     }
   });
-  UsbParamChannel channel;
+  UsbParamChannel channel(*job_);
   ScopedParamChannel scoped(channel);
   PrinterParameters block{};
   ASSERT_TRUE(ReadParameters(block, *job_));

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "link/command_packet.h"
-#include "link/le_bytes.h"
 #include "params/printer_parameters.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "transmit/link_fixture.h"
 

@@ -38,7 +38,7 @@ class LibusbPrinting : public VirtualPrinterFixture {
   std::unique_ptr<velmora::testing::UmockdevPrinter> emulated_;
   std::unique_ptr<LibusbBackend> libusb_;
   std::unique_ptr<ScopedUsbBackend> installed_;
-  UsbParamChannel channel_;
+  UsbParamChannel channel_{job()};
   ScopedParamChannel scopedChannel_{channel_};
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "pipeline/print_job.h"
+
 namespace velmora::e2e {
 
 namespace {

@@ -19,6 +19,7 @@
 #include "e2e/stop_tap.h"
 #include "link/command_packet.h"
 #include "link/log.h"
+#include "pipeline/print_job.h"
 #include "support/test_link.h"
 
 namespace velmora::e2e {

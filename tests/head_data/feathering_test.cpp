@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "head_data_fixture.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 
 namespace velmora::testing {

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "pipeline/print_job.h"
+
 namespace velmora {
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scramble_key.h"
 #include "log/log_test_support.h"
 
 namespace velmora::testing {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/log.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/file_text.h"

@@ -1,6 +1,7 @@
 // The progress texts as the window's timer draws them: the job's text in the progress box and the
 // bar, the translation's text.
 #include "main_window_fixture.h"
+#include "pipeline/print_job.h"
 
 namespace velmora::testing {
 namespace {

@@ -29,8 +29,8 @@ class FakePrinter final : public ParamCommandChannel {
     pending.fill(0);
   }
 
-  bool SendParamCommand(PrintJob&, uint8_t code, uint8_t payload[kParamPayloadBytes],
-                        uint8_t* reply, size_t replyLength) override {
+  bool SendParamCommand(uint8_t code, uint8_t payload[kParamPayloadBytes], uint8_t* reply,
+                        size_t replyLength) override {
     payload[0] = code;
     payload[1] = 0;
     SentCommand sent{code, {}};

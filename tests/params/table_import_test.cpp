@@ -1,9 +1,11 @@
 // Loading table, data and text files into the printer.
+#include "base/scramble_key.h"
+#include "base/word_sum.h"
 #include "link/log.h"
-#include "link/word_sum.h"
 #include "params/table_files.h"
 #include "params/table_format.h"
 #include "params/table_test_support.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 
 namespace velmora {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/print_job.h"
 #include "rip_readers/reader_fixture.h"
 
 namespace velmora::testing {

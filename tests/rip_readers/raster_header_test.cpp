@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pipeline/print_job.h"
 #include "rip_readers/reader_fixture.h"
 
 namespace velmora::testing {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "params/param_messages.h"
+#include "pipeline/print_job.h"
 #include "resources/templates/colour_sequence_dialog.h"
 #include "setup_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "pipeline/print_job.h"
 #include "resources/templates/driver_io_dialog.h"
 #include "setup_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "pipeline/print_job.h"
 #include "resources/templates/machine_setup_dialog.h"
 #include "setup_fixture.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pipeline/print_job.h"
 #include "resources/templates/password_dialog.h"
 #include "setup_fixture.h"
 

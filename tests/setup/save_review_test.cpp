@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "pipeline/print_job.h"
 #include "resources/templates/colour_sequence_dialog.h"
 #include "resources/templates/driver_io_dialog.h"
 #include "resources/templates/machine_setup_dialog.h"

@@ -40,7 +40,7 @@ class OwnerWindow final : public ui::Dialog {
 // A path to the printer that refuses every command (no printer connected).
 class NoPrinter final : public ParamCommandChannel {
  public:
-  bool SendParamCommand(PrintJob&, uint8_t, uint8_t*, uint8_t*, size_t) override { return false; }
+  bool SendParamCommand(uint8_t, uint8_t*, uint8_t*, size_t) override { return false; }
 };
 
 // A block whose set-up fields hold distinct values that an untouched set-up form saves back
@@ -166,7 +166,7 @@ class PrinterSetupFixture : public ::testing::Test {
   vprinter::VirtualPrinter printer_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
-  UsbParamChannel channel_;
+  UsbParamChannel channel_{CurrentJob()};
   ScopedParamChannel scopedChannel_;
   OwnerWindow mainWindow_;
 };

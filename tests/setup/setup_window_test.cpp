@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "pipeline/print_job.h"
 #include "qt_ui/qt_fixture.h"
 #include "resources/templates/colour_sequence_dialog.h"
 #include "resources/templates/driver_io_dialog.h"

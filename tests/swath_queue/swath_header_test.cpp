@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "params/printer_parameters.h"
+#include "pipeline/print_job.h"
 #include "swath_queue/queue_fixture.h"
 
 namespace velmora::testing {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/usb_transport.h"
 
 namespace velmora::test {

@@ -18,6 +18,7 @@
 #include "link/log.h"
 #include "link/usb_transport.h"
 #include "params/printer_parameters.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "support/file_text.h"
 #include "support/scoped_env.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/transmit.h"
 #include "pipeline/print_base.h"
 #include "transmit/link_fixture.h"

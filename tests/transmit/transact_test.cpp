@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/transmit.h"
 #include "link/usb_transport.h"
 #include "transmit/link_fixture.h"

@@ -7,7 +7,7 @@
 #include <regex>
 #include <vector>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 #include "link/transmit.h"
 #include "pipeline/job_link.h"
 #include "pipeline/swath_queue.h"

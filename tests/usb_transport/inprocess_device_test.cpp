@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "pipeline/print_job.h"
 #include "transport_fixture.h"
 
 namespace velmora::testing {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "link/word_sum.h"
+#include "base/word_sum.h"
 #include "platform/clock.h"
 #include "transport_fixture.h"
 

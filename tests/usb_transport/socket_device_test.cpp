@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pipeline/print_job.h"
 #include "transport_fixture.h"
 
 namespace velmora::testing {

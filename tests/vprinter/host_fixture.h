@@ -17,6 +17,7 @@
 #include "link/log.h"
 #include "link/usb_transport.h"
 #include "params/printer_parameters.h"
+#include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "support/temp_home.h"
 #include "ui/scripted_ui.h"
@@ -38,9 +39,9 @@ class HostFixture : public ::testing::Test {
         printer_(std::make_unique<VirtualPrinter>(std::move(config))),
         backend_(*printer_),
         scopedBackend_(backend_),
-        channel_(),
-        scopedChannel_(channel_),
-        job_(std::make_unique<PrintJob>()) {
+        job_(std::make_unique<PrintJob>()),
+        channel_(*job_),
+        scopedChannel_(channel_) {
     ClearJob(*job_);
     std::memset(GetPrinterParameters()->raw, 0, kParameterBlockBytes);
   }
@@ -59,9 +60,9 @@ class HostFixture : public ::testing::Test {
   std::unique_ptr<VirtualPrinter> printer_;
   InProcessBackend backend_;
   ScopedUsbBackend scopedBackend_;
+  std::unique_ptr<PrintJob> job_;
   UsbParamChannel channel_;
   ScopedParamChannel scopedChannel_;
-  std::unique_ptr<PrintJob> job_;
 };
 
 }  // namespace velmora::vprinter::test

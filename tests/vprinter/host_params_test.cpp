@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "base/word_sum.h"
 #include "host_fixture.h"
 #include "link/wave_upload.h"
-#include "link/word_sum.h"
 #include "vprinter/host_frames.h"
 
 namespace velmora::vprinter::test {

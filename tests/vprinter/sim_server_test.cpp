@@ -49,8 +49,9 @@ class SocketHost : public ::testing::Test {
   SocketHost()
       : clock_(20),
         scopedClock_(clock_),
-        scopedChannel_(channel_),
-        job_(std::make_unique<PrintJob>()) {}
+        job_(std::make_unique<PrintJob>()),
+        channel_(*job_),
+        scopedChannel_(channel_) {}
 
   void Serve(VirtualPrinterConfig config = {}, std::string address = "") {
     printer_ = std::make_unique<VirtualPrinter>(std::move(config));
@@ -81,9 +82,9 @@ class SocketHost : public ::testing::Test {
   platform::VirtualClock clock_;
   platform::ScopedClock scopedClock_;
   ui::ScriptedUi ui_;
+  std::unique_ptr<PrintJob> job_;
   UsbParamChannel channel_;
   ScopedParamChannel scopedChannel_;
-  std::unique_ptr<PrintJob> job_;
   std::unique_ptr<VirtualPrinter> printer_;
   std::unique_ptr<SimServer> server_;
   std::unique_ptr<SocketBackend> backend_;
@@ -208,9 +209,9 @@ TEST(VprinterProgram, AnnouncesItselfServesAndStopsOnSigterm) {
     ui::ScriptedUi ui;
     SocketBackend backend(*ParseSimAddress("sim:unix:" + sock));
     ScopedUsbBackend scoped(backend);
-    UsbParamChannel channel;
-    ScopedParamChannel scopedChannel(channel);
     auto job = std::make_unique<PrintJob>();
+    UsbParamChannel channel(*job);
+    ScopedParamChannel scopedChannel(channel);
     ClearJob(*job);
     SetUsbIds(*job);
     PrinterParameters p{};

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "link/le_bytes.h"
-#include "link/word_sum.h"
+#include "base/byte_order.h"
+#include "base/word_sum.h"
 #include "transmit/link_fixture.h"
 
 namespace velmora::test {

@@ -8,6 +8,7 @@
 
 #include "calibration/test_images.h"
 #include "calibration/test_print.h"
+#include "pipeline/print_job.h"
 #include "tools/calibration_pictures/picture_studio.h"
 
 namespace velmora::pictures {

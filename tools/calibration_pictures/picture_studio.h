@@ -18,6 +18,7 @@
 #include "link/usb_device.h"
 #include "params/param_channel.h"
 #include "params/printer_parameters.h"
+#include "pipeline/job_link.h"
 #include "pipeline/print_job.h"
 #include "platform/clock.h"
 #include "ui/scripted_ui.h"
@@ -54,7 +55,7 @@ class PictureStudio {
   vprinter::VirtualPrinter printer_;
   InProcessBackend backend_{printer_};
   ScopedUsbBackend scopedBackend_{backend_};
-  UsbParamChannel channel_;
+  UsbParamChannel channel_{CurrentJob()};
   ScopedParamChannel scopedChannel_{channel_};
   TransmitLink link_;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/le_bytes.h"
+#include "base/byte_order.h"
 
 namespace velmora::rasterize {
 

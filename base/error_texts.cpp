@@ -1,5 +1,6 @@
 // The texts of the error codes 0..35 in English and Chinese (UTF-8).
-#include "link/log.h"
+#include "base/error_texts.h"
+
 #include "platform/locale.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "link/log.h"
+#include "base/scramble_key.h"
 
 namespace velmora {
 
