@@ -46,11 +46,11 @@ int StateSwitch(LinkJob& job, const ReplyView& reply) {
       if (job.hostCancel == 1) {
         Log(job, "Rip取消作业\r\n");
         NoteJobState(job, 0, 1, 1);
-        SetError(job, 9);
+        SetError(job, kErrorPcUserCancel);
       } else if (job.printerResumed == 1) {
         // The printer dropped a job it had been running: cancelled at the printer.
         Log(job, "Rx op取消作业\r\n");
-        SetError(job, 10);
+        SetError(job, kErrorPrinterUserCancel);
       }
       return status;
     case kStateCancelled:

@@ -61,7 +61,7 @@ bool LinkStart(LinkJob& job) {
     if (job.usbVid[0] == '\0' || job.usbPid[0] == '\0') SetUsbIds(job);
     if (!OpenPrinterDevice(job)) {
       Log(job, "无法开启目标设备，请确认连线已经正确或驱动已经安装成功 %X-%X-%d\r\n", 0, 0, 1);
-      SetError(job, 31);
+      SetError(job, kErrorDeviceLinkFail);
       job.txRunning = 0;
       job.txFailed = 1;
       return false;

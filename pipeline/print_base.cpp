@@ -252,16 +252,16 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   LogMachine(job, pp);
 
   if (!ImageGeometry(job)) {
-    SetError(job, 32);
+    SetError(job, kErrorDriverOrRipModeInvalid);
     return false;
   }
   if (!CheckMaxWidth(job, pp.raw)) {
     Log(job, "打印图像超出机器最大宽度 %d", job.maxPrintWidthMm);
-    SetError(job, 4);
+    SetError(job, kErrorOverflowPrintWidth);
     return false;
   }
   if (!FeedGeometry(job)) {
-    SetError(job, 29);
+    SetError(job, kErrorVerticalAxisInvalid);
     return false;
   }
   TakeColourSequence(job, pp);
@@ -271,7 +271,7 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   SetLineBytes(job);
   if (!SetRowLayout(job, pp)) {
     Log(job, "mem: malloc pJob->Mem.pPassBuffer fail %d-%d!", 0, -1);
-    SetError(job, 5);
+    SetError(job, kErrorOverflowDataBuffer);
     return false;
   }
   if (!AllocateBuffers(job)) return false;

@@ -250,7 +250,7 @@ int RunTestPrintCommand(const CliArgs& args) {
     return read ? kExitJobFailed : kExitNoPrinter;
   }
   if (job.logPath[0] != '\0') std::fprintf(stderr, "Job log: %s\n", job.logPath);
-  if (job.errorCode != 0) {
+  if (job.errorCode != kErrorNone) {
     std::fprintf(stderr, "velmoractl: the test print failed: %s\n", ErrorText(job.errorCode));
     return kExitJobFailed;
   }
