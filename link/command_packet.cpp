@@ -40,7 +40,7 @@ bool ExchangeDirect(LinkJob& job, const CommandPacket& packet, uint16_t awaited,
     if (!OpenPrinterDevice(job)) return false;
   }
   UsbHandle* handle = job.hDevice.load();
-  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, 0)) {
+  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, FrameKind::Short)) {
     ClosePrinterDevice(job);
     return false;
   }
@@ -98,7 +98,7 @@ bool LinkCheck(UsbHandle* handle) {
   if (handle == nullptr) return false;
   CommandPacket packet;
   packet.SetU16(0, kCmdStateQuery);
-  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, 0)) return false;
+  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, FrameKind::Short)) return false;
   for (;;) {
     uint32_t received = 0;
     if (!ReceiveMessage(handle, gDirectReply, sizeof gDirectReply, received)) return false;

@@ -101,9 +101,9 @@ int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uin
     UsbHandle* handle = job.hDevice.load();
     Attempt attempt = Attempt::Broken;
     int result = 0;
-    if (handle == nullptr || !SendMessage(handle, packet, packetLength, 0)) {
+    if (handle == nullptr || !SendMessage(handle, packet, packetLength, FrameKind::Short)) {
       Log(job, "send(CMM) fail!\n");
-    } else if (dataLength > 0 && !SendMessage(handle, data, dataLength, 1)) {
+    } else if (dataLength > 0 && !SendMessage(handle, data, dataLength, FrameKind::Long)) {
       Log(job, "send(DATA) fail!\n");
     } else {
       attempt = ReadReplies(job, handle, packet, dataLength, started, result);
@@ -141,7 +141,7 @@ void WaitPrinterBuffer(LinkJob& job, uint32_t dataBytes) {
   for (;;) {
     UsbHandle* handle = job.hDevice.load();
     uint32_t received = 0;
-    if (handle == nullptr || !SendMessage(handle, packet, sizeof packet, 0)) return;
+    if (handle == nullptr || !SendMessage(handle, packet, sizeof packet, FrameKind::Short)) return;
     if (!ReceiveMessage(handle, gRxBuffer, sizeof gRxBuffer, received)) return;
     const ReplyView reply(gRxBuffer, received, sizeof gRxBuffer);
     if (reply.HasWord(2)) {
