@@ -59,7 +59,7 @@ bool ExchangeDirect(LinkJob& job, const CommandPacket& packet, uint16_t awaited,
 // Status check and reply-data copy shared by the two direct calls. A reply that does not hold
 // the data asked for is refused rather than filled from whatever the buffer held before.
 bool AcceptReply(const ReplyView& reply, size_t dataOffset, uint8_t* dst, size_t length) {
-  if (reply.Word(1) != 1) return false;
+  if (reply.Word(1) != kReplyAccepted) return false;
   if (length == 0) return true;
   if (dst == nullptr) return false;
   return reply.CopyOut(dataOffset, dst, length);

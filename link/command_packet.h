@@ -32,8 +32,25 @@ enum CommandKind : uint8_t {
   kCmdBufferQuery = 12,
 };
 
-// Sub-commands of the waveform command (kind 6).
+// Sub-commands of the waveform command (kCmdWave).
 enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
+
+// Reply word 1: the printer took the packet; any other value refuses it.
+constexpr uint16_t kReplyAccepted = 1;
+
+// Printer job states (reply word 2 of swath, pause, state and buffer replies); 1, 5 and values
+// above 6 note nothing.
+enum PrinterJobState : uint16_t {
+  kStateIdle = 0,
+  kStateCancelled = 2,
+  kStatePaused = 3,
+  kStateRunning = 4,
+  kStateRunning2 = 6,
+};
+
+inline bool PrinterJobRunning(uint16_t state) {
+  return state == kStateRunning || state == kStateRunning2;
+}
 
 // Values of LinkJob::cmdReplyState.
 enum CommandReplyState : uint8_t {

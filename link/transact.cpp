@@ -16,8 +16,6 @@ uint8_t gRxBuffer[kRxBufferBytes];
 constexpr uint32_t kBufferPollMs = 500;
 constexpr uint32_t kBufferNoticeMs = 5000;
 constexpr uint32_t kCommandRepeatMs = 500;
-constexpr uint16_t kPrinterCancelled = 2;
-constexpr uint16_t kPrinterPaused = 3;
 
 // Packet fields used in the log: the swath number and the advance of a swath packet.
 constexpr size_t kPacketSwathNumber = 48;
@@ -146,12 +144,12 @@ void WaitPrinterBuffer(LinkJob& job, uint32_t dataBytes) {
     const ReplyView reply(gRxBuffer, received, sizeof gRxBuffer);
     if (reply.HasWord(2)) {
       const uint16_t state = reply.Word(2);
-      if (state == kPrinterCancelled) {
+      if (state == kStateCancelled) {
         NoteJobState(job, 1, 1, 1);
         return;
       }
-      if (state == kPrinterPaused) NoteJobState(job, 1, 0, 1);
-      if (state == 4 || state == 6) NoteJobState(job, 0, 0, 1);
+      if (state == kStatePaused) NoteJobState(job, 1, 0, 1);
+      if (PrinterJobRunning(state)) NoteJobState(job, 0, 0, 1);
     }
     // A reply without the room field counts as no room.
     if (reply.Has(8, 4) && reply.U32At(8) >= dataBytes / 2) return;
