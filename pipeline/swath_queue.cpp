@@ -17,7 +17,7 @@ uint8_t NextIndex(uint8_t index) {
 }
 
 // The only reason to stop is that the transmit thread has ended on its own: no cancel and no
-// error stored. Then the job ends with error 26 instead of quietly.
+// error stored. Then the job ends with kErrorPrinterCancelJob instead of quietly.
 bool OnlyTransmitterGone(const PrintJob& job) {
   return job.txFailed == 1 && job.hostCancel != 1 && job.printerCancel != 1 &&
          job.errorCode == kErrorNone;
