@@ -37,7 +37,7 @@ enum class Attempt { Done, Failed, Repeat, Broken };
 
 // Reads replies until the awaited one and turns its outcome into what the exchange does next.
 Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint32_t dataLength,
-                    uint32_t started, int& result) {
+                    uint32_t started, bool& result) {
   const bool swathPacket = GetU16(packet) == kCmdSwath;
   for (;;) {
     uint32_t received = 0;
@@ -51,17 +51,17 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
           Log(job, "Swath%03d sended:%d,Lines:%d", GetU32(packet + kPacketSwathNumber),
               platform::TickMs() - started, job.printedLines.load());
         }
-        result = 1;
+        result = true;
         return Attempt::Done;
       case kReplyPrinterError:
         Log(job, "FW错误 REPLY FAIL\n");
-        result = 0;
+        result = false;
         return Attempt::Failed;
       case kReplyRepeat:
         if (swathPacket) {
           if (job.hostCancel == 1) {
             Log(job, "Sending swath, but rip cancel job");
-            result = 1;
+            result = true;
             return Attempt::Done;
           }
           WaitPrinterBuffer(job, dataLength);
@@ -72,7 +72,7 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
       case kReplyNotAwaited:
         continue;
       default:
-        result = 0;
+        result = false;
         return Attempt::Failed;
     }
   }
@@ -80,25 +80,25 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
 
 }  // namespace
 
-int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength, uint32_t handOver) {
+bool Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+              uint32_t dataLength, uint32_t handOver) {
   if (dataLength > 0) WaitPrinterBuffer(job, dataLength);
   uint32_t tries = 0;
   int reconnects = 0;
   for (;;) {
     if (JobMustStop(job) && dataLength > 0) {
       Log(job, "Tx swathing... bur quit!");
-      return 1;
+      return true;
     }
     // The link is being stopped, or the job thread gave the command up: the exchange is
     // abandoned, not repeated.
-    if (LinkStopRequested(job)) return 0;
-    if (handOver != 0 && job.cmdWithdrawn == handOver) return 0;
+    if (LinkStopRequested(job)) return false;
+    if (handOver != 0 && job.cmdWithdrawn == handOver) return false;
     const uint32_t started = platform::TickMs();
     LogPacket(job, packet, dataLength, tries);
     UsbHandle* handle = job.hDevice.load();
     Attempt attempt = Attempt::Broken;
-    int result = 0;
+    bool result = false;
     if (handle == nullptr || !SendMessage(handle, packet, packetLength, FrameKind::Short)) {
       Log(job, "send(CMM) fail!\n");
     } else if (dataLength > 0 && !SendMessage(handle, data, dataLength, FrameKind::Long)) {
@@ -116,15 +116,15 @@ int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uin
       case Attempt::Broken:
         break;
     }
-    if (LinkStopRequested(job)) return 0;
+    if (LinkStopRequested(job)) return false;
     ++reconnects;
     if (!Reconnect(job)) {
       // A link stop, or the operator's Stop while the printer was away: the job ends as
       // cancelled, not as a lost link.
-      if (LinkStopRequested(job) || job.hostCancel == 1) return 0;
+      if (LinkStopRequested(job) || job.hostCancel == 1) return false;
       Log(job, "重新连接失败!\n");
       SetError(job, kErrorCantLink);
-      return 0;
+      return false;
     }
     Log(job, "连接%d成功!\n", reconnects);
   }

@@ -82,11 +82,11 @@ bool TakeSwathToSend(LinkJob& job);
 bool SendSwath(LinkJob& job);
 
 // One exchange: optional buffer wait, send the packet and its data, read replies until the
-// awaited one, repeat or reconnect as the replies and the link say. 1 done, 0 failed. The
-// exchange of the job thread's hand-over `handOver` (0 for none) is given up (0) at its next
-// attempt once the job thread has withdrawn it. Transmit thread.
-int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength, uint32_t handOver = 0);
+// awaited one, repeat or reconnect as the replies and the link say. True when done, false when
+// failed. The exchange of the job thread's hand-over `handOver` (0 for none) is given up (false)
+// at its next attempt once the job thread has withdrawn it. Transmit thread.
+bool Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+              uint32_t dataLength, uint32_t handOver = 0);
 
 // Asks the printer for room for `dataBytes` bytes until it has it, the job must stop or the link
 // is being stopped. Transmit thread.
