@@ -6,6 +6,7 @@
 
 #include "link/log.h"
 #include "params/printer_parameters.h"
+#include "pipeline/rip_readers.h"
 #include "ui/ui_services.h"
 
 namespace velmora {
@@ -118,14 +119,14 @@ void TakeColourSequence(PrintJob& job, const PrinterParameters& pp) {
 
 void SetLineBytes(PrintJob& job) {
   switch (job.lineFormat) {
-    case 0:  // AICOLOR
-    case 2:  // PhotoPrint
+    case kLineFormatAicolor:
+    case kLineFormatPhotoPrint:
       job.lineBytes = job.fileRowBytes;
       break;
-    case 1:  // Parvex: whole 32-bit words
+    case kLineFormatParvex:  // whole 32-bit words
       job.lineBytes = static_cast<uint32_t>((uint64_t{job.lineBits} + 31) / 32 * 4);
       break;
-    case 3:  // Wasatch: whole 64-bit words
+    case kLineFormatWasatch:  // whole 64-bit words
       job.lineBytes = static_cast<uint32_t>((uint64_t{job.lineBits} + 63) / 64 * 8);
       break;
     default:
