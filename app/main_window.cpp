@@ -203,7 +203,7 @@ void MainDialog::InitMainDialog() {
     case RipKind::Parvex:
       SetChecked(kRipParvex, true);
       break;
-    default:
+    default:  // Wasatch, and any value the settings should not hold
       SetChecked(kRipWasatch, true);
       break;
   }
