@@ -193,17 +193,17 @@ void MainDialog::InitMainDialog() {
   SetText(kPath, path);
   CopyPath(request_.path, path);
   SetChecked(kNoMargin, settings_.noMargin == 1);
-  switch (settings_.ripKind) {
-    case 1:
+  switch (static_cast<RipKind>(settings_.ripKind)) {
+    case RipKind::PhotoPrint:
       SetChecked(kRipPhotoPrint, true);
       break;
-    case 2:
+    case RipKind::Aicolor:
       SetChecked(kRipAicolor, true);
       break;
-    case 3:
+    case RipKind::Parvex:
       SetChecked(kRipParvex, true);
       break;
-    default:
+    default:  // Wasatch, and any value the settings should not hold
       SetChecked(kRipWasatch, true);
       break;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pipeline/print_job.h"
 #include "ui/dialog.h"
 
 namespace velmora {
@@ -20,7 +21,8 @@ namespace velmora {
 // of the print file selected in the main window (270 x 600 when it could not be read).
 // GUI thread.
 int OpenCalibrationWizard(ui::Dialog& owner, uint32_t fileResolutionX = 270,
-                          uint32_t fileResolutionY = 600, uint8_t ripKind = 3);
+                          uint32_t fileResolutionY = 600,
+                          uint8_t ripKind = RipKindValue(RipKind::Parvex));
 
 // What the calibration dialog asks of the main window. Each may be empty.
 struct CalibrationDialogHooks {
@@ -34,6 +36,6 @@ struct CalibrationDialogHooks {
 // Opens the calibration dialog (dialog 131) modally over `owner` and returns its result.
 // GUI thread.
 int OpenCalibrationDialog(ui::Dialog& owner, CalibrationDialogHooks hooks = {},
-                          uint8_t ripKind = 3);
+                          uint8_t ripKind = RipKindValue(RipKind::Parvex));
 
 }  // namespace velmora

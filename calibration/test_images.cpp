@@ -6,6 +6,7 @@
 #include "link/log.h"
 #include "link/usb_transport.h"
 #include "pipeline/job_lifecycle.h"
+#include "pipeline/rip_readers.h"
 
 namespace velmora {
 
@@ -66,7 +67,7 @@ void SetImage(PrintJob& job, const ImageRecord& r, uint8_t keepFeathering) {
   job.printLengthMm = job.imageLines * 254u / (job.yResolution * 10u);
   job.patternJob = 1;
   job.keepFeathering = keepFeathering;
-  job.lineFormat = 1;
+  job.lineFormat = kLineFormatParvex;
 }
 
 // Steps 7 and 8.

@@ -56,17 +56,18 @@ struct ComprehensivePage {
 
 // The six prints; `ripKind` is the main window's RIP selection. GUI thread.
 bool PrintVerticalAxis(PrintJob& job, PrinterParameters& block, const VerticalAxisPage& page,
-                       uint8_t ripKind = 3);
+                       uint8_t ripKind = RipKindValue(RipKind::Parvex));
 bool PrintBidirSingleHead(PrintJob& job, PrinterParameters& block, const BidirPage& page,
-                          uint8_t ripKind = 3);
+                          uint8_t ripKind = RipKindValue(RipKind::Parvex));
 bool PrintHeadGapHorizontal(PrintJob& job, PrinterParameters& block,
-                            const HeadGapHorizontalPage& page, uint8_t ripKind = 3);
+                            const HeadGapHorizontalPage& page,
+                            uint8_t ripKind = RipKindValue(RipKind::Parvex));
 bool PrintHeadGapVertical(PrintJob& job, PrinterParameters& block, const HeadGapVerticalPage& page,
-                          uint8_t ripKind = 3);
+                          uint8_t ripKind = RipKindValue(RipKind::Parvex));
 bool PrintBidirTwoHead(PrintJob& job, PrinterParameters& block, const BidirPage& page,
-                       uint8_t ripKind = 3);
+                       uint8_t ripKind = RipKindValue(RipKind::Parvex));
 bool PrintComprehensive(PrintJob& job, PrinterParameters& block, const ComprehensivePage& page,
-                        uint8_t ripKind = 3);
+                        uint8_t ripKind = RipKindValue(RipKind::Parvex));
 
 // The generators: each hands the image's plane lines to the line intake until the image is done,
 // the intake refuses a line or the job must stop. GUI thread, job started.

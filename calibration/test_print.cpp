@@ -7,6 +7,7 @@
 #include "link/log.h"
 #include "link/usb_transport.h"
 #include "pipeline/job_lifecycle.h"
+#include "pipeline/rip_readers.h"
 
 namespace velmora {
 
@@ -26,7 +27,7 @@ bool RunTestPrint(PrintJob& job, PrinterParameters& block, uint8_t patternKind,
   job.colourCount = 5;
   job.bitsPerPixel = 2;
   job.lineBits = job.xResolution * 6000u / 254u;
-  job.lineFormat = 1;
+  job.lineFormat = kLineFormatParvex;
 
   const bool drawn = patternKind == kPatternNozzleCheck || patternKind == kPatternVerticality;
   if (patternKind == kPatternNozzleCheck) {

@@ -29,7 +29,7 @@ struct TestPrintChoices {
   bool headA = false;        // page's head-A box (1073) checked: adds 0x10 to headLayout
   bool headB = false;        // page's head-B box (1074) checked: adds 0x20 to headLayout
   bool rightToLeft = false;  // verticality page's "R->L" box: the passes print in reverse
-  uint8_t ripKind = 3;       // the main window's RIP selection (RipKind)
+  uint8_t ripKind = RipKindValue(RipKind::Parvex);  // the main window's RIP selection (RipKind)
 };
 
 // Runs one test print of `patternKind` on `job`, reading the printer's parameters into `block`.

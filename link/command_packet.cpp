@@ -40,7 +40,7 @@ bool ExchangeDirect(LinkJob& job, const CommandPacket& packet, uint16_t awaited,
     if (!OpenPrinterDevice(job)) return false;
   }
   UsbHandle* handle = job.hDevice.load();
-  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, 0)) {
+  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, FrameKind::Short)) {
     ClosePrinterDevice(job);
     return false;
   }
@@ -59,7 +59,7 @@ bool ExchangeDirect(LinkJob& job, const CommandPacket& packet, uint16_t awaited,
 // Status check and reply-data copy shared by the two direct calls. A reply that does not hold
 // the data asked for is refused rather than filled from whatever the buffer held before.
 bool AcceptReply(const ReplyView& reply, size_t dataOffset, uint8_t* dst, size_t length) {
-  if (reply.Word(1) != 1) return false;
+  if (reply.Word(1) != kReplyAccepted) return false;
   if (length == 0) return true;
   if (dst == nullptr) return false;
   return reply.CopyOut(dataOffset, dst, length);
@@ -98,7 +98,7 @@ bool LinkCheck(UsbHandle* handle) {
   if (handle == nullptr) return false;
   CommandPacket packet;
   packet.SetU16(0, kCmdStateQuery);
-  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, 0)) return false;
+  if (!SendMessage(handle, packet.bytes, kCommandPacketBytes, FrameKind::Short)) return false;
   for (;;) {
     uint32_t received = 0;
     if (!ReceiveMessage(handle, gDirectReply, sizeof gDirectReply, received)) return false;

@@ -32,8 +32,25 @@ enum CommandKind : uint8_t {
   kCmdBufferQuery = 12,
 };
 
-// Sub-commands of the waveform command (kind 6).
+// Sub-commands of the waveform command (kCmdWave).
 enum WaveSubCommand : uint8_t { kWaveBlock = 3, kWaveStatus = 4 };
+
+// Reply word 1: the printer took the packet; any other value refuses it.
+constexpr uint16_t kReplyAccepted = 1;
+
+// Printer job states (reply word 2 of swath, pause, state and buffer replies); 1, 5 and values
+// above 6 note nothing.
+enum PrinterJobState : uint16_t {
+  kStateIdle = 0,
+  kStateCancelled = 2,
+  kStatePaused = 3,
+  kStateRunning = 4,
+  kStateRunning2 = 6,
+};
+
+inline bool PrinterJobRunning(uint16_t state) {
+  return state == kStateRunning || state == kStateRunning2;
+}
 
 // Values of LinkJob::cmdReplyState.
 enum CommandReplyState : uint8_t {
@@ -45,11 +62,12 @@ enum CommandReplyState : uint8_t {
 };
 
 // The hand-over of a job-control command: the job thread fills the command area, numbers the
-// hand-over (cmdSequence) and sets 1; the transmit thread takes it (1 -> 3) before it reads the
-// area, and publishes the outcome (3 -> 2 or 4) with the number of the hand-over it answers
-// (cmdReplySequence). A job thread that gives up withdraws a waiting command (1 -> 0) or marks
-// the one in progress withdrawn (cmdWithdrawn) and waits until its exchange is over, so neither
-// a late outcome nor a late print base setup can meet the next command.
+// hand-over (cmdSequence) and sets kCmdWaiting; the transmit thread takes it (-> kCmdSending)
+// before it reads the area, and publishes the outcome (-> kCmdFailed or kCmdAcknowledged) with
+// the number of the hand-over it answers (cmdReplySequence). A job thread that gives up withdraws
+// a waiting command (-> kCmdIdle) or marks the one in progress withdrawn (cmdWithdrawn) and waits
+// until its exchange is over, so neither a late outcome nor a late print base setup can meet the
+// next command.
 
 // Parameter command codes (kind 1) and the 56-byte payload (packet bytes 4..59) are those of
 // params/param_channel.h.
@@ -108,12 +126,13 @@ class UsbParamChannel final : public ParamCommandChannel {
 // and txRunning cleared). Transmit thread.
 bool Reconnect(LinkJob& job);
 
-// Fills `packet` with the job-control command `command` (2 Job create, 3 Job start, 5, 7, 8, 9,
-// 10 no payload). Job create also sets job.layerDelayLines and job.copyGapLines. Returns false,
-// logging the unknown number, for any other command. Thread that owns `packet`.
+// Fills `packet` with the job-control command `command` (kCmdJobCreate, kCmdJobStart; kCmdJobEnd,
+// kCmdPause, kCmdResume, kCmdCancel and kCmdStateQuery without payload). Job create also sets
+// job.layerDelayLines and job.copyGapLines. Returns false, logging the unknown number, for any
+// other command. Thread that owns `packet`.
 bool FillJobCommand(LinkJob& job, uint8_t command, uint8_t* packet);
 
-// Fills the job's command area with `command` and sets cmdReplyState to 1 (waiting to be sent);
+// Fills the job's command area with `command` and sets cmdReplyState to kCmdWaiting;
 // an unknown command is only logged (false, cmdReplyState unchanged). Job thread (while no
 // command of it is in progress).
 bool BuildJobCommand(uint8_t command, LinkJob& job);

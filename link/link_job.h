@@ -26,8 +26,8 @@ constexpr size_t kCommandAreaBytes = 64;
 
 struct LinkJob : LogFile, JobParameterFields {
   // Job-control command area: the 64-byte packet of the command in progress. Word 0 is the
-  // command kind (cmdId). Written by the job thread before cmdReplyState becomes 1, read by the
-  // transmit thread after it saw 1.
+  // command kind (cmdId). Written by the job thread before cmdReplyState becomes kCmdWaiting,
+  // read by the transmit thread after it saw kCmdWaiting.
   union {
     uint8_t cmdArea[kCommandAreaBytes];
     uint16_t cmdWords[kCommandAreaBytes / 2];
@@ -75,9 +75,9 @@ struct LinkJob : LogFile, JobParameterFields {
   std::atomic<uint32_t> dotCount[4];
 
   // Identity of the job-control command hand-overs (see link/command_packet.h): cmdSequence
-  // numbers each hand-over (job thread, before cmdReplyState becomes 1); cmdReplySequence names
-  // the hand-over whose outcome cmdReplyState holds (transmit thread, before the outcome);
-  // cmdWithdrawn names a hand-over the job thread has given up (job thread).
+  // numbers each hand-over (job thread, before cmdReplyState becomes kCmdWaiting);
+  // cmdReplySequence names the hand-over whose outcome cmdReplyState holds (transmit thread,
+  // before the outcome); cmdWithdrawn names a hand-over the job thread has given up (job thread).
   std::atomic<uint32_t> cmdSequence;
   std::atomic<uint32_t> cmdReplySequence;
   std::atomic<uint32_t> cmdWithdrawn;

@@ -11,8 +11,8 @@
 
 namespace velmora {
 
-// Stores `code` in job.errorCode unless 17 is stored, logs its text and shows it in a message box;
-// the calling thread waits until the operator closes it. Any thread.
+// Stores `code` in job.errorCode unless kErrorCantLink is stored, logs its text and shows it in a
+// message box; the calling thread waits until the operator closes it. Any thread.
 void SetError(LinkJob& job, uint8_t code);
 
 // Shows the text of `code` in a message box (caption "Tip", OK only); returns the button pressed.

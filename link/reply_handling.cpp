@@ -11,13 +11,6 @@ namespace velmora {
 
 namespace {
 
-// Printer job states (reply word 2).
-constexpr uint16_t kStateIdle = 0;
-constexpr uint16_t kStateCancelled = 2;
-constexpr uint16_t kStatePaused = 3;
-constexpr uint16_t kStateRunning = 4;
-constexpr uint16_t kStateRunning2 = 6;
-
 constexpr uint16_t kLiveBlockMark = 0x1122;
 constexpr size_t kLiveBlockOffset = 14;
 constexpr size_t kLiveBlockBytes = 70;
@@ -27,13 +20,9 @@ constexpr size_t kParamReplyOffset = 8;
 constexpr uint32_t kNotReadyWaitMs = 2000;
 constexpr uint32_t kPauseWaitMs = 2000;
 
-bool IsRunning(uint16_t state) {
-  return state == kStateRunning || state == kStateRunning2;
-}
-
 // 0 when the printer accepted the packet, else "repeat".
 int StatusResult(const ReplyView& reply) {
-  return reply.Word(1) == 1 ? kReplyDone : kReplyRepeat;
+  return reply.Word(1) == kReplyAccepted ? kReplyDone : kReplyRepeat;
 }
 
 // The job state a swath or pause reply reports. A reply too short to carry it notes nothing.
@@ -46,11 +35,11 @@ int StateSwitch(LinkJob& job, const ReplyView& reply) {
       if (job.hostCancel == 1) {
         Log(job, "Rip取消作业\r\n");
         NoteJobState(job, 0, 1, 1);
-        SetError(job, 9);
+        SetError(job, kErrorPcUserCancel);
       } else if (job.printerResumed == 1) {
         // The printer dropped a job it had been running: cancelled at the printer.
         Log(job, "Rx op取消作业\r\n");
-        SetError(job, 10);
+        SetError(job, kErrorPrinterUserCancel);
       }
       return status;
     case kStateCancelled:
@@ -68,13 +57,13 @@ int StateSwitch(LinkJob& job, const ReplyView& reply) {
       job.printerResumed = 1;
       NoteJobState(job, 0, 0, 1);
       return status;
-    default:  // 1, 5 and anything above 6: nothing to note
+    default:  // nothing to note
       return status;
   }
 }
 
 int HandleJobCreate(LinkJob& job, const ReplyView& reply) {
-  if (reply.Word(1) == 1) {
+  if (reply.Word(1) == kReplyAccepted) {
     const size_t length = reply.Length();
     const uint32_t blockLength =
         length > kParamReplyOffset ? static_cast<uint32_t>(length - kParamReplyOffset) : 0;
@@ -124,7 +113,7 @@ int HandleStateQuery(LinkJob& job, const ReplyView& reply) {
     if (state == kStateCancelled) {
       NoteJobState(job, 0, 1, 1);
       Log(job, "Rx sync CANCEL(%d)", job.printerCancel.load());
-    } else if (IsRunning(state)) {
+    } else if (PrinterJobRunning(state)) {
       job.printerResumed = 1;
       NoteJobState(job, 0, 0, 1);
       Log(job, "Rx sync RESUME");
@@ -150,7 +139,7 @@ int HandleReply(LinkJob& job, const uint8_t* replyData, size_t reportedLength, s
     case kCmdJobStart:
       // A job cancelled at the panel while Job start is refused would be asked to start for
       // ever: the refusal's job state tells of the cancel.
-      if (reply.Word(1) != 1 && reply.HasWord(2) && reply.Word(2) == kStateCancelled) {
+      if (reply.Word(1) != kReplyAccepted && reply.HasWord(2) && reply.Word(2) == kStateCancelled) {
         NoteJobState(job, 0, 1, 1);
         Log(job, "Rx JOBS_CANCEL(%d)\n", job.printerCancel.load());
       }
@@ -159,7 +148,7 @@ int HandleReply(LinkJob& job, const uint8_t* replyData, size_t reportedLength, s
       NoteProgress(job, reply);
       return StateSwitch(job, reply);
     case kCmdJobEnd:
-      if (reply.Word(1) == 1) {
+      if (reply.Word(1) == kReplyAccepted) {
         Log(job, "Rx 作业结束\n");
         return kReplyDone;
       }

@@ -16,8 +16,6 @@ uint8_t gRxBuffer[kRxBufferBytes];
 constexpr uint32_t kBufferPollMs = 500;
 constexpr uint32_t kBufferNoticeMs = 5000;
 constexpr uint32_t kCommandRepeatMs = 500;
-constexpr uint16_t kPrinterCancelled = 2;
-constexpr uint16_t kPrinterPaused = 3;
 
 // Packet fields used in the log: the swath number and the advance of a swath packet.
 constexpr size_t kPacketSwathNumber = 48;
@@ -39,7 +37,7 @@ enum class Attempt { Done, Failed, Repeat, Broken };
 
 // Reads replies until the awaited one and turns its outcome into what the exchange does next.
 Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint32_t dataLength,
-                    uint32_t started, int& result) {
+                    uint32_t started, bool& result) {
   const bool swathPacket = GetU16(packet) == kCmdSwath;
   for (;;) {
     uint32_t received = 0;
@@ -53,17 +51,17 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
           Log(job, "Swath%03d sended:%d,Lines:%d", GetU32(packet + kPacketSwathNumber),
               platform::TickMs() - started, job.printedLines.load());
         }
-        result = 1;
+        result = true;
         return Attempt::Done;
       case kReplyPrinterError:
         Log(job, "FW错误 REPLY FAIL\n");
-        result = 0;
+        result = false;
         return Attempt::Failed;
       case kReplyRepeat:
         if (swathPacket) {
           if (job.hostCancel == 1) {
             Log(job, "Sending swath, but rip cancel job");
-            result = 1;
+            result = true;
             return Attempt::Done;
           }
           WaitPrinterBuffer(job, dataLength);
@@ -74,7 +72,7 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
       case kReplyNotAwaited:
         continue;
       default:
-        result = 0;
+        result = false;
         return Attempt::Failed;
     }
   }
@@ -82,28 +80,28 @@ Attempt ReadReplies(LinkJob& job, UsbHandle* handle, const uint8_t* packet, uint
 
 }  // namespace
 
-int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength, uint32_t handOver) {
+bool Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+              uint32_t dataLength, uint32_t handOver) {
   if (dataLength > 0) WaitPrinterBuffer(job, dataLength);
   uint32_t tries = 0;
   int reconnects = 0;
   for (;;) {
     if (JobMustStop(job) && dataLength > 0) {
       Log(job, "Tx swathing... bur quit!");
-      return 1;
+      return true;
     }
     // The link is being stopped, or the job thread gave the command up: the exchange is
     // abandoned, not repeated.
-    if (LinkStopRequested(job)) return 0;
-    if (handOver != 0 && job.cmdWithdrawn == handOver) return 0;
+    if (LinkStopRequested(job)) return false;
+    if (handOver != 0 && job.cmdWithdrawn == handOver) return false;
     const uint32_t started = platform::TickMs();
     LogPacket(job, packet, dataLength, tries);
     UsbHandle* handle = job.hDevice.load();
     Attempt attempt = Attempt::Broken;
-    int result = 0;
-    if (handle == nullptr || !SendMessage(handle, packet, packetLength, 0)) {
+    bool result = false;
+    if (handle == nullptr || !SendMessage(handle, packet, packetLength, FrameKind::Short)) {
       Log(job, "send(CMM) fail!\n");
-    } else if (dataLength > 0 && !SendMessage(handle, data, dataLength, 1)) {
+    } else if (dataLength > 0 && !SendMessage(handle, data, dataLength, FrameKind::Long)) {
       Log(job, "send(DATA) fail!\n");
     } else {
       attempt = ReadReplies(job, handle, packet, dataLength, started, result);
@@ -118,15 +116,15 @@ int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uin
       case Attempt::Broken:
         break;
     }
-    if (LinkStopRequested(job)) return 0;
+    if (LinkStopRequested(job)) return false;
     ++reconnects;
     if (!Reconnect(job)) {
       // A link stop, or the operator's Stop while the printer was away: the job ends as
       // cancelled, not as a lost link.
-      if (LinkStopRequested(job) || job.hostCancel == 1) return 0;
+      if (LinkStopRequested(job) || job.hostCancel == 1) return false;
       Log(job, "重新连接失败!\n");
       SetError(job, kErrorCantLink);
-      return 0;
+      return false;
     }
     Log(job, "连接%d成功!\n", reconnects);
   }
@@ -141,17 +139,17 @@ void WaitPrinterBuffer(LinkJob& job, uint32_t dataBytes) {
   for (;;) {
     UsbHandle* handle = job.hDevice.load();
     uint32_t received = 0;
-    if (handle == nullptr || !SendMessage(handle, packet, sizeof packet, 0)) return;
+    if (handle == nullptr || !SendMessage(handle, packet, sizeof packet, FrameKind::Short)) return;
     if (!ReceiveMessage(handle, gRxBuffer, sizeof gRxBuffer, received)) return;
     const ReplyView reply(gRxBuffer, received, sizeof gRxBuffer);
     if (reply.HasWord(2)) {
       const uint16_t state = reply.Word(2);
-      if (state == kPrinterCancelled) {
+      if (state == kStateCancelled) {
         NoteJobState(job, 1, 1, 1);
         return;
       }
-      if (state == kPrinterPaused) NoteJobState(job, 1, 0, 1);
-      if (state == 4 || state == 6) NoteJobState(job, 0, 0, 1);
+      if (state == kStatePaused) NoteJobState(job, 1, 0, 1);
+      if (PrinterJobRunning(state)) NoteJobState(job, 0, 0, 1);
     }
     // A reply without the room field counts as no room.
     if (reply.Has(8, 4) && reply.U32At(8) >= dataBytes / 2) return;

@@ -51,7 +51,8 @@ inline bool LinkStopRequested(const LinkJob& job) {
 bool WaitUnlessStopped(const LinkJob& job, uint32_t ms);
 
 // Opens the device if needed and starts the transmit thread at the highest priority granted; a
-// running thread is kept. False (error 31 when the device does not open). Job or GUI thread.
+// running thread is kept. False (kErrorDeviceLinkFail when the device does not open). Job or GUI
+// thread.
 bool LinkStart(LinkJob& job);
 
 // Asks the transmit thread to end, waits for it (it ends within about 21 s: every wait of the
@@ -67,9 +68,10 @@ int TransmitThread(LinkJob& job);
 // flowing) cancel, pause or state query, resume. False when there is none. Transmit thread.
 bool ChooseStateCommand(LinkJob& job, PendingCommand& pending);
 
-// Runs the exchange of `pending`. For the job thread's command publishes the outcome (4 or 2)
-// with the hand-over's number, unless the job thread withdrew it meanwhile. True when the
-// exchange succeeded or was given up because the job thread withdrew it. Transmit thread.
+// Runs the exchange of `pending`. For the job thread's command publishes the outcome
+// (kCmdAcknowledged or kCmdFailed) with the hand-over's number, unless the job thread withdrew it
+// meanwhile. True when the exchange succeeded or was given up because the job thread withdrew it.
+// Transmit thread.
 bool SendPendingCommand(LinkJob& job, PendingCommand& pending);
 
 // Takes the next ready swath into job.pTxSwath unless the job is paused or cancelled. Transmit
@@ -80,11 +82,11 @@ bool TakeSwathToSend(LinkJob& job);
 bool SendSwath(LinkJob& job);
 
 // One exchange: optional buffer wait, send the packet and its data, read replies until the
-// awaited one, repeat or reconnect as the replies and the link say. 1 done, 0 failed. The
-// exchange of the job thread's hand-over `handOver` (0 for none) is given up (0) at its next
-// attempt once the job thread has withdrawn it. Transmit thread.
-int Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
-             uint32_t dataLength, uint32_t handOver = 0);
+// awaited one, repeat or reconnect as the replies and the link say. True when done, false when
+// failed. The exchange of the job thread's hand-over `handOver` (0 for none) is given up (false)
+// at its next attempt once the job thread has withdrawn it. Transmit thread.
+bool Transact(LinkJob& job, const uint8_t* packet, size_t packetLength, const uint8_t* data,
+              uint32_t dataLength, uint32_t handOver = 0);
 
 // Asks the printer for room for `dataBytes` bytes until it has it, the job must stop or the link
 // is being stopped. Transmit thread.

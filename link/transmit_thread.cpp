@@ -61,7 +61,7 @@ bool LinkStart(LinkJob& job) {
     if (job.usbVid[0] == '\0' || job.usbPid[0] == '\0') SetUsbIds(job);
     if (!OpenPrinterDevice(job)) {
       Log(job, "无法开启目标设备，请确认连线已经正确或驱动已经安装成功 %X-%X-%d\r\n", 0, 0, 1);
-      SetError(job, 31);
+      SetError(job, kErrorDeviceLinkFail);
       job.txRunning = 0;
       job.txFailed = 1;
       return false;
@@ -180,7 +180,7 @@ bool ChooseStateCommand(LinkJob& job, PendingCommand& pending) {
 
 bool SendPendingCommand(LinkJob& job, PendingCommand& pending) {
   const uint32_t handOver = pending.fromJobThread ? pending.sequence : 0;
-  const bool done = Transact(job, pending.packet, kCommandPacketBytes, nullptr, 0, handOver) == 1;
+  const bool done = Transact(job, pending.packet, kCommandPacketBytes, nullptr, 0, handOver);
   pending.fromJobThread = false;
   if (handOver == 0) return done;
   job.cmdReplySequence = handOver;
@@ -211,7 +211,7 @@ bool SendSwath(LinkJob& job) {
   PutU16(packet, kCmdSwath);
   PutU32(packet + kSwathPacketLength, slot->dataLength);
   std::memcpy(packet + kSwathPacketHeader, slot->header, kSwathHeaderBytes);
-  if (Transact(job, packet, sizeof packet, slot->data, slot->dataLength) != 1) return false;
+  if (!Transact(job, packet, sizeof packet, slot->data, slot->dataLength)) return false;
   job.SwathSent(*slot);
   return true;
 }

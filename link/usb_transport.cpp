@@ -236,18 +236,17 @@ bool UsbWrite(UsbHandle* handle, const uint8_t* buffer, size_t words) {
   return false;
 }
 
-bool SendMessage(UsbHandle* handle, const uint8_t* buffer, size_t bytes, int kind) {
+bool SendMessage(UsbHandle* handle, const uint8_t* buffer, size_t bytes, FrameKind kind) {
   const size_t words = bytes / 2;  // an odd last byte is not sent
   if (buffer == nullptr && words > 0) return false;
   switch (kind) {
-    case 0:
+    case FrameKind::Short:
       return SendShortFrames(handle, buffer, words);
-    case 1:
+    case FrameKind::Long:
       return SendLongFrames(handle, buffer, words);
-    default:
-      Log(LogJob(handle), "Tx未定义数据类型:%d\r\n", kind);
-      return false;
   }
+  Log(LogJob(handle), "Tx未定义数据类型:%d\r\n", static_cast<int>(kind));
+  return false;
 }
 
 bool ReceiveMessage(UsbHandle* handle, uint8_t* destination, size_t size, uint32_t& receivedBytes) {

@@ -90,9 +90,12 @@ void WatchLinkStop(const LinkJob* job);
 // the device.
 bool UsbWrite(UsbHandle* handle, const uint8_t* buffer, size_t words);
 
-// Sends `bytes` / 2 words of `buffer` as one message: `kind` 0 in short frames, 1 in long frames.
-// Another kind logs and sends nothing (false). Thread that owns the device.
-bool SendMessage(UsbHandle* handle, const uint8_t* buffer, size_t bytes, int kind);
+// How a message is cut into frames: command packets go in short frames, swath data in long ones.
+enum class FrameKind : uint8_t { Short = 0, Long = 1 };
+
+// Sends `bytes` / 2 words of `buffer` as one message in frames of `kind`. Any other value logs
+// and sends nothing (false). Thread that owns the device.
+bool SendMessage(UsbHandle* handle, const uint8_t* buffer, size_t bytes, FrameKind kind);
 
 // Reads packets until a message is complete and copies its data into `destination` (`size`
 // bytes); `receivedBytes` is the number of bytes stored there. A packet that does not fit is

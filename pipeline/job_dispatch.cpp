@@ -24,12 +24,12 @@ const ReaderEntry& ReaderFor(uint8_t ripKind) {
   static const ReaderEntry kAicolor{"AICOLOR 作业:%s\r\ncopys:%d/%d", "AICOLOR 作业:%s\r\n%dmm",
                                     ReadAicolor};
   static const ReaderEntry kParvex{"Px作业:%s\r\ncopys:%d/%d", "Px作业:%s\r\n%dmm", ReadParvex};
-  switch (ripKind) {
-    case 0:
+  switch (static_cast<RipKind>(ripKind)) {
+    case RipKind::Wasatch:
       return kWasatch;
-    case 1:
+    case RipKind::PhotoPrint:
       return kPhotoPrint;
-    case 2:
+    case RipKind::Aicolor:
       return kAicolor;
     default:
       return kParvex;
@@ -50,11 +50,11 @@ uint32_t RunPrintFile(PrintJob& job) {
   job.printedLinesInCopy = 0;
 
   JobLink* link = ActiveLink();
-  if (link == nullptr || link->LinkStart(job) == 0) return 1;
+  if (link == nullptr || !link->LinkStart(job)) return 1;
   OpenJobLog(job);
 
   // The translated temporary file is always a PhotoPrint raster file.
-  if (job.translatedInput == 1) job.ripKind = 1;
+  if (job.translatedInput == 1) job.ripKind = RipKindValue(RipKind::PhotoPrint);
 
   job.filePath[sizeof job.filePath - 1] = '\0';
   const ReaderEntry& reader = ReaderFor(job.ripKind);

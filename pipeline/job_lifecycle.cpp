@@ -1,6 +1,7 @@
 // The bracket around every job's line loop: JobStart and JobEnd.
 #include "pipeline/job_lifecycle.h"
 
+#include "link/command_packet.h"
 #include "link/log.h"
 #include "params/local_settings.h"
 #include "pipeline/job_link.h"
@@ -14,9 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr uint8_t kCommandJobCreate = 2;
-constexpr uint8_t kCommandJobStart = 3;
-constexpr uint8_t kCommandJobEnd = 5;
 constexpr uint8_t kNoWaveformAdded = 3;
 
 // The waveform check: this program adds no waveform at job start, so it always reports none and
@@ -31,13 +29,13 @@ bool CheckWaveform(PrintJob& job) {
 
 bool JobStart(PrintJob& job) {
   JobLink* link = ActiveLink();
-  if (link == nullptr || link->LinkStart(job) == 0) return false;
+  if (link == nullptr || !link->LinkStart(job)) return false;
   Log(job, "Connect");
 
   // The printer answers with its parameter block; the reply handling runs the print base setup,
   // and a failed setup makes the command fail.
   job.createWithdrawn = 0;
-  if (link->SendCommand(kCommandJobCreate, job) == 0) {
+  if (!link->SendCommand(kCmdJobCreate, job)) {
     // Withdrawn for a stop before the printer accepted it: the printer holds no job.
     const uint32_t handOver = job.cmdSequence;
     if (handOver != 0 && job.cmdWithdrawn == handOver && job.buffersAllocated == 0) {
@@ -51,7 +49,7 @@ bool JobStart(PrintJob& job) {
   job.waveReady = CheckWaveform(job) ? 1 : 0;
   if (job.waveReady == 0 && job.inkSelection.load() != kNoWaveformAdded) return false;
 
-  if (link->SendCommand(kCommandJobStart, job) == 0) return false;
+  if (!link->SendCommand(kCmdJobStart, job)) return false;
   Log(job, "Job start");
 
   if (job.patternJob == 0) StoreLastResolution(job.xResolution, job.yResolution);
@@ -65,7 +63,7 @@ bool JobEnd(PrintJob& job) {
   if (job.createWithdrawn == 0) {
     if (job.fileJob == 0) FlushLastSwaths(job);
     WaitQueueSent(job);
-    if (link != nullptr) link->SendCommand(kCommandJobEnd, job);
+    if (link != nullptr) link->SendCommand(kCmdJobEnd, job);
   }
   if (job.fileJob == 0 && link != nullptr) link->LinkStop(job);
   FreeBuffers(job);

@@ -18,14 +18,14 @@ void SetActiveLink(JobLink* link) {
   gLink.store(link);
 }
 
-int TransmitLink::LinkStart(PrintJob& job) {
-  return velmora::LinkStart(job) ? 1 : 0;
+bool TransmitLink::LinkStart(PrintJob& job) {
+  return velmora::LinkStart(job);
 }
 void TransmitLink::LinkStop(PrintJob& job) {
   velmora::LinkStop(job);
 }
-int TransmitLink::SendCommand(uint8_t command, PrintJob& job) {
-  return velmora::SendCommand(command, job) ? 1 : 0;
+bool TransmitLink::SendCommand(uint8_t command, PrintJob& job) {
+  return velmora::SendCommand(command, job);
 }
 
 }  // namespace velmora

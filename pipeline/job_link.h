@@ -11,22 +11,22 @@ namespace velmora {
 class JobLink {
  public:
   virtual ~JobLink() = default;
-  // Opens the device and starts the transmit thread; a running link is kept. Non-zero on
-  // success. Job thread or GUI thread.
-  virtual int LinkStart(PrintJob& job) = 0;
+  // Opens the device and starts the transmit thread; a running link is kept. True on success.
+  // Job thread or GUI thread.
+  virtual bool LinkStart(PrintJob& job) = 0;
   // Stops the transmit thread and closes the device. Job thread or GUI thread.
   virtual void LinkStop(PrintJob& job) = 0;
-  // Hands a job-control command (2 Job create, 3 Job start, 5 job end) to the transmit thread and
-  // waits for its outcome. Non-zero on success. Job thread.
-  virtual int SendCommand(uint8_t command, PrintJob& job) = 0;
+  // Hands a job-control command (kCmdJobCreate, kCmdJobStart, kCmdJobEnd) to the transmit thread
+  // and waits for its outcome. True on success. Job thread.
+  virtual bool SendCommand(uint8_t command, PrintJob& job) = 0;
 };
 
 // The link of the transmit thread (link/transmit.h): LinkStart, LinkStop and SendCommand there.
 class TransmitLink final : public JobLink {
  public:
-  int LinkStart(PrintJob& job) override;
+  bool LinkStart(PrintJob& job) override;
   void LinkStop(PrintJob& job) override;
-  int SendCommand(uint8_t command, PrintJob& job) override;
+  bool SendCommand(uint8_t command, PrintJob& job) override;
 };
 
 // The link in use. Any thread; nullptr until one is installed.

@@ -6,6 +6,7 @@
 
 #include "link/log.h"
 #include "params/printer_parameters.h"
+#include "pipeline/rip_readers.h"
 #include "ui/ui_services.h"
 
 namespace velmora {
@@ -118,14 +119,14 @@ void TakeColourSequence(PrintJob& job, const PrinterParameters& pp) {
 
 void SetLineBytes(PrintJob& job) {
   switch (job.lineFormat) {
-    case 0:  // AICOLOR
-    case 2:  // PhotoPrint
+    case kLineFormatAicolor:
+    case kLineFormatPhotoPrint:
       job.lineBytes = job.fileRowBytes;
       break;
-    case 1:  // Parvex: whole 32-bit words
+    case kLineFormatParvex:  // whole 32-bit words
       job.lineBytes = static_cast<uint32_t>((uint64_t{job.lineBits} + 31) / 32 * 4);
       break;
-    case 3:  // Wasatch: whole 64-bit words
+    case kLineFormatWasatch:  // whole 64-bit words
       job.lineBytes = static_cast<uint32_t>((uint64_t{job.lineBits} + 63) / 64 * 8);
       break;
     default:
@@ -252,16 +253,16 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   LogMachine(job, pp);
 
   if (!ImageGeometry(job)) {
-    SetError(job, 32);
+    SetError(job, kErrorDriverOrRipModeInvalid);
     return false;
   }
   if (!CheckMaxWidth(job, pp.raw)) {
     Log(job, "打印图像超出机器最大宽度 %d", job.maxPrintWidthMm);
-    SetError(job, 4);
+    SetError(job, kErrorOverflowPrintWidth);
     return false;
   }
   if (!FeedGeometry(job)) {
-    SetError(job, 29);
+    SetError(job, kErrorVerticalAxisInvalid);
     return false;
   }
   TakeColourSequence(job, pp);
@@ -271,7 +272,7 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   SetLineBytes(job);
   if (!SetRowLayout(job, pp)) {
     Log(job, "mem: malloc pJob->Mem.pPassBuffer fail %d-%d!", 0, -1);
-    SetError(job, 5);
+    SetError(job, kErrorOverflowDataBuffer);
     return false;
   }
   if (!AllocateBuffers(job)) return false;

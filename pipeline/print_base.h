@@ -23,7 +23,8 @@ constexpr uint32_t kPrintBaseBlockBytes = 252;
 // parameter block first. `length` is the number of bytes readable at `block`: a block shorter
 // than 252 bytes (or none) is refused with false before anything is read. Returns false when a
 // step fails; the reply then counts as failed and the job does not start. Failures that the
-// operator must see set an error code (32, 4, 29, or 5 for a failed allocation); a bad resolution
+// operator must see set an error code (kErrorDriverOrRipModeInvalid, kErrorOverflowPrintWidth,
+// kErrorVerticalAxisInvalid, or kErrorOverflowDataBuffer for a failed allocation); a bad resolution
 // shows a message box and sets none. Transmit thread (reply handling); tests on their own jobs.
 bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length);
 

@@ -13,7 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr uint8_t kErrorOverflowDataBuffer = 5;
 constexpr size_t kSwathSpeedOffset = 6;
 constexpr size_t kSwathSpitModeOffset = 5;
 

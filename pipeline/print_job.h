@@ -24,6 +24,11 @@ namespace velmora {
 // The RIP that produced a print file.
 enum class RipKind : uint8_t { Wasatch = 0, PhotoPrint = 1, Aicolor = 2, Parvex = 3 };
 
+// The value a RipKind has in the u8 `ripKind` fields of the job, the request and the settings.
+constexpr uint8_t RipKindValue(RipKind kind) {
+  return static_cast<uint8_t>(kind);
+}
+
 // What the main window hands to the job thread; the window keeps it alive until the thread ends.
 struct JobRequest {
   char path[512];       // print file path, NUL-terminated

@@ -17,9 +17,10 @@ uint8_t NextIndex(uint8_t index) {
 }
 
 // The only reason to stop is that the transmit thread has ended on its own: no cancel and no
-// error stored. Then the job ends with error 26 instead of quietly.
+// error stored. Then the job ends with kErrorPrinterCancelJob instead of quietly.
 bool OnlyTransmitterGone(const PrintJob& job) {
-  return job.txFailed == 1 && job.hostCancel != 1 && job.printerCancel != 1 && job.errorCode == 0;
+  return job.txFailed == 1 && job.hostCancel != 1 && job.printerCancel != 1 &&
+         job.errorCode == kErrorNone;
 }
 
 // A slot the transmitter has taken but not yet freed: its data is still being read.
@@ -57,7 +58,7 @@ Swath* AcquireSlot(PrintJob& job) {
     if (JobMustStop(job)) {
       if (OnlyTransmitterGone(job)) {
         Log(job, "打印数据已经准备好，但TX线程已经结束\n");
-        SetError(job, 26);
+        SetError(job, kErrorPrinterCancelJob);
       } else {
         Log(job, "Get Pc buffer... bur quit!");
       }

@@ -62,7 +62,8 @@ void FillSwath(PrintJob& job, Swath* slot);
 void SendEmptySteps(uint32_t steps, PrintJob& job, uint32_t last);
 
 // Waits (100 ms polls, no time limit) for the next free slot and takes it; counts the swath
-// number. nullptr when the job must stop or the transmit thread has ended (error 26). Builder.
+// number. nullptr when the job must stop or the transmit thread has ended (kErrorPrinterCancelJob).
+// Builder.
 Swath* AcquireSlot(PrintJob& job);
 
 // Takes the slot at queueWriteIndex when it is free: moves it to state 1, advances the ring and

@@ -157,7 +157,9 @@ uint64_t LinesOfWholeJob(const PrintJob& job) {
   if (job.copies == 0) return job.totalLines;
   // The translated file is read as PhotoPrint; Wasatch and AICOLOR copies stop before the
   // image's last line (a one-line image still gives its line).
-  const bool shortCopy = job.translatedInput == 0 && (job.ripKind == 0 || job.ripKind == 2);
+  const RipKind rip = static_cast<RipKind>(job.ripKind);
+  const bool shortCopy =
+      job.translatedInput == 0 && (rip == RipKind::Wasatch || rip == RipKind::Aicolor);
   uint64_t perCopy = job.imageLines;
   if (shortCopy && perCopy > 1) perCopy -= 1;
   return perCopy * job.copies;

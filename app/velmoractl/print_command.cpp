@@ -38,8 +38,6 @@ namespace {
 constexpr uint64_t kMaxCopies = 65535;      // the job's copy count is 16 bits
 constexpr uint64_t kMaxLengthMm = 1000000;  // one kilometre
 constexpr uint64_t kMaxVentTenths = kVentHoleMaxHundredthsMm / 10;
-constexpr uint8_t kDeviceLinkFail = 31;
-constexpr uint8_t kPrinterDroppedJob = 10;  // "Printer user cancel job"
 constexpr int kLogLinesShown = 6;
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -207,7 +205,7 @@ int JudgeJob(const PrintJob& job, const PrintFileCheck& check, unsigned reconnec
     return kExitJobFailed;
   }
   const uint8_t code = job.errorCode;
-  if (code == kPrinterDroppedJob && reconnections > 0) {
+  if (code == kErrorPrinterUserCancel && reconnections > 0) {
     // The printer that answered after the reconnection no longer knew the job.
     Complain("%s", Tr("the printer came back after the link was lost but no longer had the job "
                       "(it restarted): the job did not print to its end",
@@ -215,10 +213,10 @@ int JudgeJob(const PrintJob& job, const PrintFileCheck& check, unsigned reconnec
     ShowLogTail(job);
     return kExitJobFailed;
   }
-  if (code != 0) {
+  if (code != kErrorNone) {
     Complain(Tr("the job failed: %s", "作业失败: %s"), ErrorText(code, platform::IsChineseUi()));
     ShowLogTail(job);
-    return code == kDeviceLinkFail ? kExitNoPrinter : kExitJobFailed;
+    return code == kErrorDeviceLinkFail ? kExitNoPrinter : kExitJobFailed;
   }
   if (job.hostCancel == 1 || job.printerCancel == 1) {
     Complain("%s", Tr("the job was cancelled", "作业已取消"));

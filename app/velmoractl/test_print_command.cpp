@@ -107,10 +107,17 @@ bool ParseRequest(const CliArgs& args, Request& r) {
   }
 
   if (const auto rip = args.Value("rip")) {
-    const char* const kRips[] = {"wasatch", "photoprint", "aicolor", "parvex"};
+    struct NamedRip {
+      const char* name;
+      RipKind kind;
+    };
+    constexpr NamedRip kRips[] = {{"wasatch", RipKind::Wasatch},
+                                  {"photoprint", RipKind::PhotoPrint},
+                                  {"aicolor", RipKind::Aicolor},
+                                  {"parvex", RipKind::Parvex}};
     bool known = false;
-    for (uint8_t i = 0; i < 4; ++i) {
-      if (*rip == kRips[i]) r.choices.ripKind = i, known = true;
+    for (const NamedRip& named : kRips) {
+      if (*rip == named.name) r.choices.ripKind = RipKindValue(named.kind), known = true;
     }
     if (!known) return fail("--rip must be wasatch, photoprint, aicolor or parvex");
   }
@@ -250,7 +257,7 @@ int RunTestPrintCommand(const CliArgs& args) {
     return read ? kExitJobFailed : kExitNoPrinter;
   }
   if (job.logPath[0] != '\0') std::fprintf(stderr, "Job log: %s\n", job.logPath);
-  if (job.errorCode != 0) {
+  if (job.errorCode != kErrorNone) {
     std::fprintf(stderr, "velmoractl: the test print failed: %s\n", ErrorText(job.errorCode));
     return kExitJobFailed;
   }

@@ -130,7 +130,7 @@ class StreamingSession {
     uint8_t packet[kCommandPacketBytes] = {};
     if (!FillJobCommand(*job_, command, packet)) return false;
     job_->awaitedReply = command;
-    if (Transact(*job_, packet, sizeof packet, nullptr, 0) != 1) {
+    if (!Transact(*job_, packet, sizeof packet, nullptr, 0)) {
       error_ = "command " + std::to_string(command) + " failed";
       return false;
     }

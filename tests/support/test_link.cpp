@@ -66,7 +66,7 @@ void TestLink::RefuseCommand(uint8_t command, bool refuse) {
   if (command < refuse_.size()) refuse_[command] = refuse;
 }
 
-int TestLink::LinkStart(PrintJob& job) {
+bool TestLink::LinkStart(PrintJob& job) {
   ++linkStarts_;
   if (failLinkStart_) {
     job.txRunning = 0;
@@ -99,7 +99,7 @@ void TestLink::BreakLink() {
   broken_ = true;
 }
 
-int TestLink::SendCommand(uint8_t command, PrintJob& job) {
+bool TestLink::SendCommand(uint8_t command, PrintJob& job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back(command);

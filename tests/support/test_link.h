@@ -61,9 +61,9 @@ class TestLink final : public JobLink {
 
   // JobLink. LinkStart/LinkStop: the thread that runs the job. SendCommand: the job thread; it
   // fails at once when the link thread has ended.
-  int LinkStart(PrintJob& job) override;
+  bool LinkStart(PrintJob& job) override;
   void LinkStop(PrintJob& job) override;
-  int SendCommand(uint8_t command, PrintJob& job) override;
+  bool SendCommand(uint8_t command, PrintJob& job) override;
 
   // What happened so far. Any thread.
   std::vector<SentSwath> Sent() const;

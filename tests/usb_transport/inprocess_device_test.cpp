@@ -123,7 +123,7 @@ TEST(InProcessBackendTest, TransportFindsAndUsesThePeer) {
   const std::vector<uint8_t> packet = Pattern(32, 21);
   peer.reads.push_back(Packet(kFrameOnly, Pattern(10, 22)));
 
-  ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0));
+  ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   std::vector<uint8_t> destination(1500);
   uint32_t received = 0;
   ASSERT_TRUE(ReceiveMessage(job.hDevice.load(), destination.data(), destination.size(), received));
@@ -133,7 +133,7 @@ TEST(InProcessBackendTest, TransportFindsAndUsesThePeer) {
   EXPECT_EQ(peer.writes[0].second.size(), 128u);
 
   peer.present = false;
-  EXPECT_FALSE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0));
+  EXPECT_FALSE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   EXPECT_FALSE(OpenPrinterDevice(job));
   EXPECT_EQ(peer.closed, 1);
 }

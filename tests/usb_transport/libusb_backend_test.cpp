@@ -108,7 +108,7 @@ TEST_F(LibusbBackendTest, CommandPacketTravelsBothWays) {
   ASSERT_TRUE(OpenPrinterDevice(*job_));
   const std::vector<uint8_t> packet = Pattern(32, 13);
 
-  ASSERT_TRUE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), 0));
+  ASSERT_TRUE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   std::vector<uint8_t> reply(1500);
   uint32_t received = 0;
   ASSERT_TRUE(ReceiveMessage(job_->hDevice.load(), reply.data(), reply.size(), received));
@@ -128,7 +128,7 @@ TEST_F(LibusbBackendTest, LongMessageGoesOutInWholeTransfers) {
   ASSERT_TRUE(OpenPrinterDevice(*job_));
   const std::vector<uint8_t> data = Pattern(8 * 4064, 14);
 
-  ASSERT_TRUE(SendMessage(job_->hDevice.load(), data.data(), data.size(), 1));
+  ASSERT_TRUE(SendMessage(job_->hDevice.load(), data.data(), data.size(), FrameKind::Long));
 
   const auto writes = peer_.Writes();
   ASSERT_EQ(writes.size(), 2u);
@@ -145,7 +145,7 @@ TEST_F(LibusbBackendTest, RefusedTransfersFail) {
   ASSERT_TRUE(OpenPrinterDevice(*job_));
   const std::vector<uint8_t> packet = Pattern(32);
   peer_.acceptWrites = false;
-  EXPECT_FALSE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), 0));
+  EXPECT_FALSE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   EXPECT_EQ(LogCount("Tx error:5\n"), 1) << LogText();
 
   peer_.Answer(std::nullopt);
@@ -184,7 +184,7 @@ TEST_F(LibusbBackendTest, PulledDeviceFailsItsTransfers) {
   ASSERT_TRUE(OpenPrinterDevice(*job_));
   const std::vector<uint8_t> packet = Pattern(32);
   peer_.present = false;
-  EXPECT_FALSE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), 0));
+  EXPECT_FALSE(SendMessage(job_->hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   EXPECT_EQ(LogCount("Tx error:19\n"), 1) << LogText();
 }
 

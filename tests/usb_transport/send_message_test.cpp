@@ -44,7 +44,7 @@ TEST_F(SendMessageTest, CommandPacketBecomesOneShortFrame) {
   MessageSequence = 0x1234;
   const std::vector<uint8_t> packet = Pattern(32, 9);
 
-  ASSERT_TRUE(SendMessage(handle.get(), packet.data(), packet.size(), 0));
+  ASSERT_TRUE(SendMessage(handle.get(), packet.data(), packet.size(), FrameKind::Short));
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& frame = device_->writes[0];
@@ -74,7 +74,7 @@ TEST_P(ShortFramesTest, SplitsIntoFramesOf47Words) {
   MessageSequence = 700;
   const std::vector<uint8_t> data = Pattern(c.words, static_cast<uint16_t>(c.words));
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 0));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Short));
 
   ASSERT_EQ(device_->writes.size(), c.positions.size());
   std::vector<uint8_t> carried;
@@ -107,7 +107,7 @@ TEST_F(SendMessageTest, OneFullLongFrameEndsBehindItsData) {
   MessageSequence = 5;
   const std::vector<uint8_t> data = Pattern(4064, 3);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 1));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Long));
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& transfer = device_->writes[0].bytes;
@@ -123,7 +123,7 @@ TEST_F(SendMessageTest, EightLongFramesGoOutAsOneFullTransferAndOneShortOne) {
   const size_t words = 8 * 4064;
   const std::vector<uint8_t> data = Pattern(words, 4);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 1));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Long));
 
   ASSERT_EQ(device_->writes.size(), 2u);
   const auto& full = device_->writes[0].bytes;
@@ -153,7 +153,7 @@ TEST_F(SendMessageTest, PartLastLongFrameSendsOnlyItsData) {
   const size_t words = 4064 + 10;
   const std::vector<uint8_t> data = Pattern(words, 5);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 1));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Long));
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& transfer = device_->writes[0].bytes;
@@ -169,11 +169,11 @@ TEST_F(SendMessageTest, PartLastLongFrameSendsOnlyItsData) {
 TEST_F(SendMessageTest, FullTransferEndingInAPartFrameCarriesNoWordsOfAnEarlierMessage) {
   auto handle = Handle();
   const std::vector<uint8_t> big = Pattern(7 * 4064, 6);
-  ASSERT_TRUE(SendMessage(handle.get(), big.data(), big.size(), 1));
+  ASSERT_TRUE(SendMessage(handle.get(), big.data(), big.size(), FrameKind::Long));
   const size_t words = 6 * 4064 + 100;  // seven frames, the last one short
   const std::vector<uint8_t> data = Pattern(words, 7);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 1));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Long));
 
   ASSERT_EQ(device_->writes.size(), 2u);
   const auto& transfer = device_->writes[1].bytes;
@@ -188,7 +188,8 @@ TEST_F(SendMessageTest, ZeroWordsSendNothingAndStillCount) {
   for (int kind : {0, 1}) {
     MessageSequence = 10;
     const uint8_t odd = 0x55;
-    EXPECT_TRUE(SendMessage(handle.get(), &odd, 1, kind)) << "kind " << kind;
+    EXPECT_TRUE(SendMessage(handle.get(), &odd, 1, static_cast<FrameKind>(kind)))
+        << "kind " << kind;
     EXPECT_EQ(MessageSequence.load(), 11) << "kind " << kind;
   }
   EXPECT_TRUE(device_->writes.empty());
@@ -199,7 +200,7 @@ TEST_F(SendMessageTest, OddLastByteIsNotSent) {
   std::vector<uint8_t> data = Pattern(3, 8);
   data.push_back(0xEE);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 0));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Short));
 
   ASSERT_EQ(device_->writes.size(), 1u);
   const auto& frame = device_->writes[0].bytes;
@@ -214,7 +215,7 @@ TEST_F(SendMessageTest, UnknownKindLogsAndSendsNothing) {
   MessageSequence = 3;
   const std::vector<uint8_t> data = Pattern(32);
 
-  EXPECT_FALSE(SendMessage(handle.get(), data.data(), data.size(), 2));
+  EXPECT_FALSE(SendMessage(handle.get(), data.data(), data.size(), static_cast<FrameKind>(2)));
 
   EXPECT_TRUE(device_->writes.empty());
   EXPECT_EQ(MessageSequence.load(), 3);
@@ -226,7 +227,7 @@ TEST_F(SendMessageTest, SequenceWrapsAndIsTheSameInEveryFrame) {
   MessageSequence = 0xFFFF;
   const std::vector<uint8_t> data = Pattern(95);
 
-  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), 0));
+  ASSERT_TRUE(SendMessage(handle.get(), data.data(), data.size(), FrameKind::Short));
 
   for (const auto& write : device_->writes) EXPECT_EQ(WordAt(write.bytes, 9), 0xFFFF);
   EXPECT_EQ(MessageSequence.load(), 0);
@@ -253,7 +254,7 @@ TEST_P(SendFailureTest, FailedWriteEndsTheMessageAndLeavesTheSequence) {
   MessageSequence = 77;
   const std::vector<uint8_t> data = Pattern(c.words);
 
-  EXPECT_FALSE(SendMessage(handle.get(), data.data(), data.size(), c.kind));
+  EXPECT_FALSE(SendMessage(handle.get(), data.data(), data.size(), static_cast<FrameKind>(c.kind)));
 
   EXPECT_EQ(device_->writes.size(), static_cast<size_t>(c.failingWrite + 1));
   EXPECT_EQ(MessageSequence.load(), 77);
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, SendFailureTest,
 TEST_F(SendMessageTest, WithoutADeviceTheMessageFails) {
   const std::vector<uint8_t> data = Pattern(32);
   MessageSequence = 9;
-  EXPECT_FALSE(SendMessage(nullptr, data.data(), data.size(), 0));
+  EXPECT_FALSE(SendMessage(nullptr, data.data(), data.size(), FrameKind::Short));
   EXPECT_FALSE(UsbWrite(nullptr, data.data(), 32));
   EXPECT_EQ(MessageSequence.load(), 9);
 }

@@ -342,7 +342,7 @@ TEST_P(SocketDeviceTest, TransportRunsOverTheSocket) {
   server_.Script(SimServer::Answer(
       0, Packet(kFrameLast, std::vector<uint8_t>(reply.begin() + 60, reply.end()))));
 
-  ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0));
+  ASSERT_TRUE(SendMessage(job.hDevice.load(), packet.data(), packet.size(), FrameKind::Short));
   std::vector<uint8_t> destination(1500);
   uint32_t received = 0;
   ASSERT_TRUE(ReceiveMessage(job.hDevice.load(), destination.data(), destination.size(), received));
@@ -364,7 +364,8 @@ TEST_P(SocketDeviceTest, DeviceAddressSelectsTheSimulator) {
   SetUsbIds(job);
   const bool opened = OpenPrinterDevice(job);
   const std::vector<uint8_t> packet = Pattern(32, 3);
-  const bool sent = opened && SendMessage(job.hDevice.load(), packet.data(), packet.size(), 0);
+  const bool sent =
+      opened && SendMessage(job.hDevice.load(), packet.data(), packet.size(), FrameKind::Short);
   ClosePrinterDevice(job);
   SetDeviceAddress("");
   EXPECT_TRUE(opened);
