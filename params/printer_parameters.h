@@ -319,6 +319,10 @@ constexpr size_t ParameterBlockSize() {
 // Pass index (0..4) of a pass count: 3 -> 1, 4 -> 2, 6 -> 3, 8 -> 4, any other -> 0.
 uint8_t PassIndexOf(uint32_t passes);
 
+// Copies the board identity (versions, codes, serials, machine code) from the block into `job`.
+// Called by the thread that owns both (see JobParameterFields).
+void CopyBoardIdentity(const PrinterParameters& block, JobParameterFields& job);
+
 // Fetches the block from the printer (command 8) through ActiveParamChannel(). On success copies
 // the identity and head fields into `job` and returns true; on failure returns false and leaves
 // the block as it was.

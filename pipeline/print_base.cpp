@@ -225,13 +225,7 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   DumpPrinterInfo(job, pp.raw, kPrintBaseBlockBytes);
   LogWorkTemperature(job, pp);
 
-  job.mainBoardVersion = pp.mainBoardVersion();
-  job.carriageBoardVersion = pp.carriageBoardVersion();
-  job.carriageBoardSerial = pp.carriageBoardSerial();
-  job.mainBoardSerial = pp.mainBoardSerial();
-  job.machineCode = pp.machineCode();
-  job.mainBoardCode = pp.mainBoardCode();
-  job.carriageBoardCode = pp.carriageBoardCode();
+  CopyBoardIdentity(pp, job);
 
   job.xResIndex = 0;
   for (uint8_t i = 0; i < 4; ++i) {
