@@ -112,6 +112,30 @@ TEST_F(PrintBase, ThreeHundredBySixHundredWithoutFeathering) {
   EXPECT_NE(log.find("===============\r\n\n"), std::string::npos);
 }
 
+// The identity comes from the block of this reply, not from what an earlier read left in the job.
+TEST_F(PrintBase, TakesTheBoardIdentityFromTheBlock) {
+  block_[0] = 103;
+  block_[1] = 7;
+  Put16(block_, 2, 0xCAFE);
+  Put16(block_, 4, 0xBEEF);
+  Put16(block_, 6, 4321);
+  Put16(block_, 142, 0x0A12);
+  Put16(block_, 148, 54321);
+  job().mainBoardSerial = 1;
+  job().machineCode = 2;
+  ASSERT_TRUE(Build());
+  const PrintJob& j = job();
+  EXPECT_EQ(j.mainBoardVersion, 103);
+  EXPECT_EQ(j.carriageBoardVersion, 7);
+  EXPECT_EQ(j.carriageBoardCode, 0xCAFE);
+  EXPECT_EQ(j.mainBoardCode, 0xBEEF);
+  EXPECT_EQ(j.carriageBoardSerial, 4321);
+  EXPECT_EQ(j.machineCode, 0x0A12);
+  EXPECT_EQ(j.mainBoardSerial, 54321);
+  EXPECT_NE(LogText().find("主板:103/BEEF,  编号:54321\n小车:007/CAFE,  编号:4321\n"),
+            std::string::npos);
+}
+
 TEST_F(PrintBase, FeatheringHundredAtTwelveHundred) {
   block_[109] = 100;
   SetImage(300, 1200, 2000);
