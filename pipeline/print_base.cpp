@@ -156,18 +156,7 @@ bool SetRowLayout(PrintJob& job, const PrinterParameters& pp) {
 }  // namespace
 
 uint8_t PassTableIndex(uint16_t yResolution) {
-  switch (yResolution / 300) {
-    case 3:
-      return 1;
-    case 4:
-      return 2;
-    case 6:
-      return 3;
-    case 8:
-      return 4;
-    default:
-      return 0;
-  }
+  return PassIndexOf(yResolution / 300u);
 }
 
 uint8_t CarriageSpeedFor(uint16_t xResolution, uint8_t level) {
