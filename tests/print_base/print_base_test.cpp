@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "params/printer_parameters.h"
 #include "pipeline/print_job.h"
@@ -22,12 +23,10 @@ namespace {
 using Block = std::array<uint8_t, 252>;
 
 void Put16(Block& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
+  PutU16(b.data() + at, v);
 }
 void Put32(Block& b, size_t at, uint32_t v) {
-  Put16(b, at, static_cast<uint16_t>(v));
-  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+  PutU32(b.data() + at, v);
 }
 
 // One head A (Dx5), speed level 10, feed calibration 1000, colour codes 3 0 1 2 2 1 0 3, full
