@@ -12,7 +12,6 @@
 #include "pipeline/print_job.h"
 #include "platform/locale.h"
 #include "resources/templates/calibration_dialog.h"
-#include "ui/ui_services.h"
 
 namespace velmora::calibration {
 namespace {
@@ -289,7 +288,7 @@ bool CalibrationDialog::StoreSections() {
         if (SetStepFine(block_, passIndex_, fine)) {
           fine_ = {kFineField, fine, 0};
         } else {
-          Inform(FineRefusedMessage(fine), "Tip");
+          ui::Inform(*this, FineRefusedMessage(fine), "Tip");
         }
       }
     }
@@ -333,20 +332,10 @@ void CalibrationDialog::Save() {
   }
   if (saved) {
     if (hooks_.parametersSaved) hooks_.parametersSaved();
-    Inform(ParamMessageText(ParamMessage::SaveSuccess), "OK");
+    ui::Inform(*this, ParamMessageText(ParamMessage::SaveSuccess), "OK");
   } else {
-    Inform(StatusText(kStatusNoInput), "tip");
+    ui::Inform(*this, StatusText(kStatusNoInput), "tip");
   }
-}
-
-void CalibrationDialog::Inform(const std::string& text, const char* caption) {
-  ui::MessageBoxRequest request;
-  request.owner = static_cast<const ui::Dialog*>(this);
-  request.text = text;
-  request.caption = caption;
-  request.buttons = ui::Buttons::Ok;
-  request.icon = ui::Icon::Information;
-  ui::Ui().ShowMessage(request);
 }
 
 }  // namespace velmora::calibration

@@ -56,7 +56,6 @@ class CalibrationDialog final : public ui::Dialog {
   void TakeTypedValue(int id);
   void Save();
   bool StoreSections();
-  void Inform(const std::string& text, const char* caption);
   uint8_t ResolutionIndex() const;
 
   PrinterParameters& block_;

@@ -85,16 +85,6 @@ void WizardPage::StartPrint(std::function<bool(CalibrationPrinter&)> print) {
   worker_.Start([printer, print = std::move(print)] { return print(*printer); });
 }
 
-void WizardPage::Inform(const std::string& text, const char* caption) {
-  ui::MessageBoxRequest request;
-  request.owner = static_cast<const ui::Dialog*>(this);
-  request.text = text;
-  request.caption = caption;
-  request.buttons = ui::Buttons::Ok;
-  request.icon = ui::Icon::Information;
-  ui::Ui().ShowMessage(request);
-}
-
 void WizardPage::CheckOneHeadBox() {
   const bool headA = (session_.block->headSelect() & kHeadA) != 0;
   SetChecked(wizard_ids::kHeadABox, headA);
@@ -112,7 +102,7 @@ void WizardPage::SaveFields(const std::function<void()>& store) {
   store();
   uint32_t count = 0;
   if (SaveParametersByDifference(*session_.block, snapshot, count, *session_.job) == kSaveDone) {
-    Inform(StatusText(kStatusSaveOk), "OK");
+    ui::Inform(*this, StatusText(kStatusSaveOk), "OK");
   }
 }
 

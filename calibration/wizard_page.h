@@ -68,7 +68,6 @@ class WizardPage : public ui::Dialog {
   // Starts `print` with the session's printer on the print worker.
   void StartPrint(std::function<bool(CalibrationPrinter&)> print);
   // Shows an information box owned by the page.
-  void Inform(const std::string& text, const char* caption);
   // Checks the head boxes 1073/1074 as pages 139, 143, 144 and 157 do: A when the printer's head
   // selection has head A, otherwise B.
   void CheckOneHeadBox();

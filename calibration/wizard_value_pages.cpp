@@ -107,7 +107,7 @@ class VerticalAxisPage final : public ValuePage {
     if (fine >= -100 && fine <= 100) {
       SetStepFine(Block(), Index(), fine);
     } else {
-      Inform(FineRangeMessage(fine), "Tip");
+      ui::Inform(*this, FineRangeMessage(fine), "Tip");
     }
   }
 

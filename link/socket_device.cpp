@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "link/printer_usb_ids.h"
 
 namespace velmora {
@@ -25,18 +26,6 @@ constexpr std::string_view kUnixPrefix = "sim:unix:";
 constexpr std::string_view kTcpPrefix = "sim:tcp:";
 constexpr size_t kRequestBytes = 8;
 constexpr size_t kReplyBytes = 8;
-
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Transfer time-outs run on the real steady clock on purpose: they bound socket I/O with a peer
 // process. The program's virtual test clock races ahead whenever other threads sleep, so it

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/word_sum.h"
 #include "link/log.h"
 #include "link/printer_usb_ids.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr uint16_t kSyncWords[7] = {0xABCD, 0xEC38, 0xB92B, 0x7CAE, 0x9899, 0xC2F0, 0xDC35};
 constexpr size_t kMaxFrames = 0xFFFF;  // the header counts frames in 16 bits
-
-void Put16(uint8_t* frame, size_t word, uint16_t value) {
-  frame[2 * word] = static_cast<uint8_t>(value);
-  frame[2 * word + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t Get16(const uint8_t* frame, size_t word) {
-  return static_cast<uint16_t>(frame[2 * word] | frame[2 * word + 1] << 8);
-}
 
 // The job whose link stop ends this thread's transfers (the transmit thread's job), or null.
 thread_local const LinkJob* tStopWatch = nullptr;
@@ -58,16 +50,16 @@ uint16_t FramePosition(size_t index, size_t count, size_t remaining, size_t capa
 
 void PutHeader(uint8_t* frame, uint16_t kind, uint16_t position, uint16_t index, uint16_t word11,
                uint16_t count, uint32_t totalWords) {
-  for (size_t i = 0; i < 7; ++i) Put16(frame, i, kSyncWords[i]);
-  Put16(frame, 7, kind);
-  Put16(frame, 8, position);
-  Put16(frame, 9, MessageSequence.load());
-  Put16(frame, 10, index);
-  Put16(frame, 11, word11);
-  Put16(frame, 12, count);
-  Put16(frame, 13, static_cast<uint16_t>(totalWords >> 16));
-  Put16(frame, 14, static_cast<uint16_t>(totalWords));
-  Put16(frame, 15, WordSum(frame, 15));
+  for (size_t i = 0; i < 7; ++i) PutU16(frame + 2 * i, kSyncWords[i]);
+  PutU16(frame + 2 * 7, kind);
+  PutU16(frame + 2 * 8, position);
+  PutU16(frame + 2 * 9, MessageSequence.load());
+  PutU16(frame + 2 * 10, index);
+  PutU16(frame + 2 * 11, word11);
+  PutU16(frame + 2 * 12, count);
+  PutU16(frame + 2 * 13, static_cast<uint16_t>(totalWords >> 16));
+  PutU16(frame + 2 * 14, static_cast<uint16_t>(totalWords));
+  PutU16(frame + 2 * 15, WordSum(frame, 15));
 }
 
 // Logs "hold:%d" when one transfer took longer than the slow limit.
@@ -101,7 +93,7 @@ bool SendShortFrames(UsbHandle* handle, const uint8_t* data, size_t words) {
               static_cast<uint32_t>(words));
     std::memset(frame + 2 * kFrameHeaderWords, 0, 2 * kShortFrameDataWords);
     std::memcpy(frame + 2 * kFrameHeaderWords, data + 2 * (words - remaining), 2 * n);
-    Put16(frame, kShortFrameWords - 1, WordSum(frame, kShortFrameWords - 1));
+    PutU16(frame + 2 * (kShortFrameWords - 1), WordSum(frame, kShortFrameWords - 1));
     if (!UsbWrite(handle, frame, kShortFrameWords)) return false;
     remaining -= n;
   }
@@ -271,8 +263,8 @@ bool ReceiveMessage(UsbHandle* handle, uint8_t* destination, size_t size, uint32
       Log(LogJob(handle), "Rx error:%d\n", error);
       return false;
     }
-    const uint16_t position = Get16(packet, 8);
-    const uint16_t dataWords = Get16(packet, 11);
+    const uint16_t position = GetU16(packet + 2 * 8);
+    const uint16_t dataWords = GetU16(packet + 2 * 11);
     const size_t b = 2 * static_cast<size_t>(dataWords);
     const bool known = position == kFrameFirst || position == kFrameLast ||
                        position == kFrameMiddle || position == kFrameOnly;

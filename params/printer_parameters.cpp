@@ -15,13 +15,7 @@ constexpr size_t kFirstPairByte = 4;
 
 // Copies the printer's identity and head arrangement into the job, as every read does.
 void CopyIntoJob(const PrinterParameters& block, JobParameterFields& job) {
-  job.mainBoardVersion = block.mainBoardVersion();
-  job.carriageBoardVersion = block.carriageBoardVersion();
-  job.mainBoardCode = block.mainBoardCode();
-  job.carriageBoardCode = block.carriageBoardCode();
-  job.carriageBoardSerial = block.carriageBoardSerial();
-  job.mainBoardSerial = block.mainBoardSerial();
-  job.machineCode = block.machineCode();
+  CopyBoardIdentity(block, job);
 
   const uint8_t select = block.headSelect();
   job.headLayout = select;
@@ -59,6 +53,16 @@ bool SendPairs(uint8_t payload[kParamPayloadBytes], size_t pairs) {
 }
 
 }  // namespace
+
+void CopyBoardIdentity(const PrinterParameters& block, JobParameterFields& job) {
+  job.mainBoardVersion = block.mainBoardVersion();
+  job.carriageBoardVersion = block.carriageBoardVersion();
+  job.carriageBoardSerial = block.carriageBoardSerial();
+  job.mainBoardSerial = block.mainBoardSerial();
+  job.machineCode = block.machineCode();
+  job.mainBoardCode = block.mainBoardCode();
+  job.carriageBoardCode = block.carriageBoardCode();
+}
 
 PrinterParameters& CurrentParameters() {
   return gParameters;

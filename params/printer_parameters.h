@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "params/job_parameter_fields.h"
 
 namespace velmora {
@@ -69,21 +70,25 @@ struct PrinterParameters {
   // Raw little-endian access. Offsets beyond the block read as 0 and are not written.
   uint8_t Byte(size_t offset) const { return offset < kParameterBlockBytes ? raw[offset] : 0; }
   uint16_t U16(size_t offset) const {
-    return static_cast<uint16_t>(Byte(offset) | Byte(offset + 1) << 8);
+    const uint8_t b[2] = {Byte(offset), Byte(offset + 1)};
+    return GetU16(b);
   }
   uint32_t U32(size_t offset) const {
-    return static_cast<uint32_t>(U16(offset)) | static_cast<uint32_t>(U16(offset + 2)) << 16;
+    const uint8_t b[4] = {Byte(offset), Byte(offset + 1), Byte(offset + 2), Byte(offset + 3)};
+    return GetU32(b);
   }
   void SetByte(size_t offset, uint8_t v) {
     if (offset < kParameterBlockBytes) raw[offset] = v;
   }
   void SetU16(size_t offset, uint16_t v) {
-    SetByte(offset, static_cast<uint8_t>(v));
-    SetByte(offset + 1, static_cast<uint8_t>(v >> 8));
+    uint8_t b[2];
+    PutU16(b, v);
+    for (size_t i = 0; i < 2; ++i) SetByte(offset + i, b[i]);
   }
   void SetU32(size_t offset, uint32_t v) {
-    SetU16(offset, static_cast<uint16_t>(v));
-    SetU16(offset + 2, static_cast<uint16_t>(v >> 16));
+    uint8_t b[4];
+    PutU32(b, v);
+    for (size_t i = 0; i < 4; ++i) SetByte(offset + i, b[i]);
   }
 
   // Board identity (set by the printer only).
@@ -313,6 +318,10 @@ constexpr size_t ParameterBlockSize() {
 
 // Pass index (0..4) of a pass count: 3 -> 1, 4 -> 2, 6 -> 3, 8 -> 4, any other -> 0.
 uint8_t PassIndexOf(uint32_t passes);
+
+// Copies the board identity (versions, codes, serials, machine code) from the block into `job`.
+// Called by the thread that owns both (see JobParameterFields).
+void CopyBoardIdentity(const PrinterParameters& block, JobParameterFields& job);
 
 // Fetches the block from the printer (command 8) through ActiveParamChannel(). On success copies
 // the identity and head fields into `job` and returns true; on failure returns false and leaves

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "params/param_messages.h"
 #include "params/table_format.h"
 #include "platform/locale.h"
@@ -138,18 +139,17 @@ bool ImportTableFile(const void* owner, size_t index, const std::string& path,
     TellSizeMismatch(owner, static_cast<long>(got), kTableFileBytes);
     return false;
   }
-  if (ReadU32(image.data()) != kTableMagic) {
+  if (GetU32(image.data()) != kTableMagic) {
     Tell(owner, chinese ? Format("参数表(%s)格式不可识别.", shownPath.c_str())
                         : Format("The file(%s) format is invalid!", shownPath.c_str()));
     return false;
   }
-  if (TableChecksum(image.data(), kTableFileBytes) !=
-      ReadU32(image.data() + kTableChecksumOffset)) {
+  if (TableChecksum(image.data(), kTableFileBytes) != GetU32(image.data() + kTableChecksumOffset)) {
     Tell(owner, chinese ? Format("参数表(%s)数据不可识别.", shownPath.c_str())
                         : Format("The file(%s) data is invalid!", shownPath.c_str()));
     return false;
   }
-  const uint32_t mask = ReadU32(image.data() + kTableMaskOffset);
+  const uint32_t mask = GetU32(image.data() + kTableMaskOffset);
   if (!(mask & (1u << index))) {
     Tell(owner, chinese ? Format("文件(%s)中找不到指定参数表(%zu)!", shownPath.c_str(), index)
                         : Format("The file(%s) can't find the INDEX(%zu) table!", shownPath.c_str(),
@@ -197,7 +197,7 @@ bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& bl
     std::fill(image.begin(), image.end(), 0);
   }
 
-  uint32_t mask = ReadU32(image.data() + kTableMaskOffset);
+  uint32_t mask = GetU32(image.data() + kTableMaskOffset);
   const uint32_t bit = 1u << index;
   if (mask & bit) {
     const std::string question = platform::IsChineseUi()
@@ -206,10 +206,10 @@ bool ExportParameterTable(const void* owner, size_t index, PrinterParameters& bl
     if (!Ask(owner, question)) return false;
   }
   mask |= bit;
-  WriteU32(image.data(), kTableMagic);
-  WriteU32(image.data() + kTableMaskOffset, mask);
+  PutU32(image.data(), kTableMagic);
+  PutU32(image.data() + kTableMaskOffset, mask);
   CopyParametersOut(block, image.data() + TableOffset(index));
-  WriteU32(image.data() + kTableChecksumOffset, TableChecksum(image.data(), kTableFileBytes));
+  PutU32(image.data() + kTableChecksumOffset, TableChecksum(image.data(), kTableFileBytes));
 
   if (!ReplaceFile(path, image.data(), image.size())) return false;
 

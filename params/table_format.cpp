@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/byte_order.h"
 #include "base/scramble_key.h"
 #include "base/word_sum.h"
 
@@ -18,19 +19,10 @@ int HexValue(char c) {
 
 }  // namespace
 
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint32_t TableChecksum(const uint8_t* buffer, size_t length) {
   const size_t words = length / 4;
   uint32_t sum = 0;
-  for (size_t i = 0; i + 1 < words; ++i) sum += ReadU32(buffer + 4 * i);
+  for (size_t i = 0; i + 1 < words; ++i) sum += GetU32(buffer + 4 * i);
   return sum;
 }
 

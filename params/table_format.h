@@ -38,9 +38,6 @@ constexpr size_t TableOffset(size_t index) {
   return kTableFirstBlockOffset + kParameterBlockBytes * index;
 }
 
-uint32_t ReadU32(const uint8_t* p);
-void WriteU32(uint8_t* p, uint32_t v);
-
 // The default table file name "M%05d_ParametreList.lsd" of a main board serial.
 std::string TableFileName(uint16_t serial);
 

@@ -157,18 +157,7 @@ bool SetRowLayout(PrintJob& job, const PrinterParameters& pp) {
 }  // namespace
 
 uint8_t PassTableIndex(uint16_t yResolution) {
-  switch (yResolution / 300) {
-    case 3:
-      return 1;
-    case 4:
-      return 2;
-    case 6:
-      return 3;
-    case 8:
-      return 4;
-    default:
-      return 0;
-  }
+  return PassIndexOf(yResolution / 300u);
 }
 
 uint8_t CarriageSpeedFor(uint16_t xResolution, uint8_t level) {
@@ -226,13 +215,7 @@ bool Api_BuildPrintBase(PrintJob& job, const uint8_t* block, uint32_t length) {
   DumpPrinterInfo(job, pp.raw, kPrintBaseBlockBytes);
   LogWorkTemperature(job, pp);
 
-  job.mainBoardVersion = pp.mainBoardVersion();
-  job.carriageBoardVersion = pp.carriageBoardVersion();
-  job.carriageBoardSerial = pp.carriageBoardSerial();
-  job.mainBoardSerial = pp.mainBoardSerial();
-  job.machineCode = pp.machineCode();
-  job.mainBoardCode = pp.mainBoardCode();
-  job.carriageBoardCode = pp.carriageBoardCode();
+  CopyBoardIdentity(pp, job);
 
   job.xResIndex = 0;
   for (uint8_t i = 0; i < 4; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "pipeline/head_data_kernel.h"
 #include "pipeline/pass_workers.h"
@@ -98,8 +99,7 @@ bool AllocateBuffers(PrintJob& job) {
     std::memset(slot.header, 0, sizeof slot.header);
     slot.dataLength = 0;
     const auto speed = static_cast<uint16_t>(job.carriageSpeed * 600);
-    slot.header[kSwathSpeedOffset] = static_cast<uint8_t>(speed);
-    slot.header[kSwathSpeedOffset + 1] = static_cast<uint8_t>(speed >> 8);
+    PutU16(slot.header + kSwathSpeedOffset, speed);
     slot.header[kSwathSpitModeOffset] = 0;
     // Whole 64-byte lines, so that the pass builder can stream its head data into the slot.
     const size_t lines = (size_t{job.swathBufferSize} + 63) / 64 * 64;

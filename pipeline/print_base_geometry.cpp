@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "pipeline/head_data.h"
 #include "pipeline/print_base.h"
@@ -47,9 +48,8 @@ bool ImageGeometry(PrintJob& job) {
 }
 
 bool CheckMaxWidth(PrintJob& job, const uint8_t* block) {
-  const uint32_t travelWord = static_cast<uint32_t>(block[192]) | uint32_t{block[193]} << 8 |
-                              uint32_t{block[194]} << 16 | uint32_t{block[195]} << 24;
-  const uint32_t startWord = static_cast<uint32_t>(block[116] | block[117] << 8);
+  const uint32_t travelWord = GetU32(block + 192);
+  const uint32_t startWord = GetU16(block + 116);
   const uint64_t travel = travelWord != 0 ? uint64_t{travelWord} * 254 / 6000 : 2150;
   const uint64_t reserve = uint64_t{startWord} * 1016 / 6000 + 160;
   const uint64_t maxWidth = travel > reserve ? travel - reserve : 0;

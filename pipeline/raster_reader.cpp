@@ -2,20 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "pipeline/rip_readers.h"
 
 namespace velmora {
 
 namespace {
-
-uint16_t LeU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t LeU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint32_t Saturate32(uint64_t v) {
   return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
@@ -95,13 +88,13 @@ uint32_t ReadRasterFile(PrintJob& job, uint8_t lineFormat) {
     return kReaderBadHeader;
   }
 
-  job.xResolution = LeU16(head + 4);
-  job.yResolution = LeU16(head + 8);
-  job.fileRowBytes = LeU32(head + 12);
-  job.imageLines = LeU32(head + 16);
-  const int32_t width = static_cast<int32_t>(LeU32(head + 20));
+  job.xResolution = GetU16(head + 4);
+  job.yResolution = GetU16(head + 8);
+  job.fileRowBytes = GetU32(head + 12);
+  job.imageLines = GetU32(head + 16);
+  const int32_t width = static_cast<int32_t>(GetU32(head + 20));
   job.colourCount = head[28];
-  job.bitsPerPixel = LeU32(head + 32);
+  job.bitsPerPixel = GetU32(head + 32);
   job.lineFormat = lineFormat;
   // An image without lines would end a copy with every line read (a new log file each time);
   // one without width would read no bytes and never reach the end of the file.

@@ -8,7 +8,6 @@
 #include "resources/templates/colour_sequence_dialog.h"
 #include "setup/save_review.h"
 #include "setup/setup_windows.h"
-#include "ui/ui_services.h"
 
 namespace velmora {
 namespace {
@@ -17,15 +16,6 @@ using namespace colour_sequence_ids;
 
 constexpr const int* kLists[2] = {kHeadAList, kHeadBList};
 constexpr uint8_t kPresence[2] = {kHeadA, kHeadB};
-
-void ShowBox(const ui::Dialog& owner, const char* text, const char* caption) {
-  ui::MessageBoxRequest box;
-  box.owner = &owner;
-  box.text = text;
-  box.caption = caption;
-  box.icon = ui::Icon::Information;
-  ui::Ui().ShowMessage(box);
-}
 
 }  // namespace
 
@@ -68,7 +58,7 @@ void ColourSequenceDialog::OnCommand(int id, ui::Notify) {
 void ColourSequenceDialog::Save() {
   if (!ReadParameters(block_, job_)) {
     ReportConnection(false);
-    ShowBox(*this, ParamMessageText(ParamMessage::SnapFail), "TIP");
+    ui::Inform(*this, ParamMessageText(ParamMessage::SnapFail), "TIP");
     return;
   }
   uint8_t snapshot[kParameterBlockBytes];
@@ -90,7 +80,7 @@ void ColourSequenceDialog::Save() {
   uint32_t count = 0;
   if (SaveParametersByDifference(block_, snapshot, count, job_) != kSaveDone) return;
   ReportConnection(true);
-  ShowBox(*this, ParamMessageText(ParamMessage::SaveSuccess), "OK");
+  ui::Inform(*this, ParamMessageText(ParamMessage::SaveSuccess), "OK");
 }
 
 }  // namespace velmora

@@ -7,7 +7,6 @@
 #include "platform/locale.h"
 #include "resources/templates/driver_io_dialog.h"
 #include "setup/save_review.h"
-#include "ui/ui_services.h"
 
 namespace velmora {
 namespace {
@@ -97,12 +96,7 @@ void DriverIoDialog::Save() {
   }
   uint32_t count = 0;
   if (SaveParametersByDifference(block_, snapshot, count, job_) != kSaveDone) return;
-  ui::MessageBoxRequest box;
-  box.owner = static_cast<const ui::Dialog*>(this);
-  box.text = StatusText(kStatusSaveOk);
-  box.caption = "OK";
-  box.icon = ui::Icon::Information;
-  ui::Ui().ShowMessage(box);
+  ui::Inform(*this, StatusText(kStatusSaveOk), "OK");
 }
 
 }  // namespace velmora

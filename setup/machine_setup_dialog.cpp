@@ -240,12 +240,7 @@ void MachineSetupDialog::Save() {
   }
   uint32_t count = 0;
   if (SaveParametersByDifference(block_, snapshot, count, job_) != kSaveDone) return;
-  ui::MessageBoxRequest box;
-  box.owner = static_cast<const ui::Dialog*>(this);
-  box.text = StatusText(kStatusSaveOk);
-  box.caption = "OK";
-  box.icon = ui::Icon::Information;
-  ui::Ui().ShowMessage(box);
+  ui::Inform(*this, StatusText(kStatusSaveOk), "OK");
   End(ui::kResultOk);
 }
 

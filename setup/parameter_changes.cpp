@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/byte_order.h"
+
 namespace velmora {
 namespace {
 
@@ -108,9 +110,9 @@ const Field* FieldAt(size_t offset) {
 }
 
 uint32_t ValueAt(const uint8_t* block, size_t offset, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = width; i-- > 0;) value = value << 8 | block[offset + i];  // little-endian
-  return value;
+  if (width == 4) return GetU32(block + offset);
+  if (width == 2) return GetU16(block + offset);
+  return block[offset];
 }
 
 std::string Format(uint32_t value, size_t width, Show show) {

@@ -8,6 +8,7 @@
 
 #include "platform/locale.h"
 #include "ui/dialog_host.h"
+#include "ui/ui_services.h"
 
 namespace velmora::ui {
 
@@ -333,6 +334,16 @@ int Dialog::RunModal(Dialog& child) {
 
 void Dialog::SetObserver(DialogObserver* observer) {
   observer_.store(observer, std::memory_order_release);
+}
+
+void Inform(const Dialog& owner, const std::string& text, const std::string& caption) {
+  MessageBoxRequest request;
+  request.owner = &owner;
+  request.text = text;
+  request.caption = caption;
+  request.buttons = Buttons::Ok;
+  request.icon = Icon::Information;
+  Ui().ShowMessage(request);
 }
 
 }  // namespace velmora::ui

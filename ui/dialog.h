@@ -163,4 +163,8 @@ class Dialog {
   std::atomic<DialogObserver*> observer_{nullptr};
 };
 
+// Shows a modal information box with an OK button, owned by `owner`. Any thread (see
+// UiServices::ShowMessage).
+void Inform(const Dialog& owner, const std::string& text, const std::string& caption);
+
 }  // namespace velmora::ui

@@ -30,16 +30,16 @@ uint16_t ExpectedPosition(uint16_t count, uint16_t index, uint32_t remaining, si
 
 void WriteHeader(uint8_t* packet, uint16_t kind, uint16_t position, uint16_t sequence,
                  uint16_t index, uint16_t word11, uint16_t count, uint32_t totalWords) {
-  for (size_t i = 0; i < 7; ++i) StoreU16(packet + 2 * i, kSyncWords[i]);
-  StoreU16(packet + 14, kind);
-  StoreU16(packet + 16, position);
-  StoreU16(packet + 18, sequence);
-  StoreU16(packet + 20, index);
-  StoreU16(packet + 22, word11);
-  StoreU16(packet + 24, count);
-  StoreU16(packet + 26, static_cast<uint16_t>(totalWords >> 16));
-  StoreU16(packet + 28, static_cast<uint16_t>(totalWords));
-  StoreU16(packet + 30, WordSum(packet, 15));
+  for (size_t i = 0; i < 7; ++i) PutU16(packet + 2 * i, kSyncWords[i]);
+  PutU16(packet + 14, kind);
+  PutU16(packet + 16, position);
+  PutU16(packet + 18, sequence);
+  PutU16(packet + 20, index);
+  PutU16(packet + 22, word11);
+  PutU16(packet + 24, count);
+  PutU16(packet + 26, static_cast<uint16_t>(totalWords >> 16));
+  PutU16(packet + 28, static_cast<uint16_t>(totalWords));
+  PutU16(packet + 30, WordSum(packet, 15));
 }
 
 std::vector<Packet> BuildReplyPackets(std::span<const uint8_t> message, uint16_t sequence) {
@@ -73,7 +73,7 @@ void FrameAssembler::Reset() {
 
 bool FrameAssembler::CheckHeader(const uint8_t* frame, uint16_t kind, Header& h,
                                  std::vector<Violation>& v) {
-  for (size_t i = 0; i < kHeaderWords; ++i) h.w[i] = LoadU16(frame + 2 * i);
+  for (size_t i = 0; i < kHeaderWords; ++i) h.w[i] = GetU16(frame + 2 * i);
   for (size_t i = 0; i < 7; ++i) {
     if (h.w[i] != kSyncWords[i]) {
       Add(v, "frame-sync", "word " + std::to_string(i) + " is " + Hex(h.w[i]));
@@ -168,7 +168,7 @@ void FrameAssembler::Take(std::span<const uint8_t> transfer, std::vector<Receive
     Reset();
     return;
   }
-  const uint16_t kind = LoadU16(transfer.data() + 14);
+  const uint16_t kind = GetU16(transfer.data() + 14);
   if (kind == kKindShort) {
     TakeShort(transfer, messages, violations);
   } else if (kind == kKindLong) {
@@ -192,9 +192,9 @@ void FrameAssembler::TakeShort(std::span<const uint8_t> transfer,
   Header h;
   if (!CheckHeader(frame, kKindShort, h, violations)) return;
   const uint16_t sum = WordSum(frame, 63);
-  if (LoadU16(frame + 126) != sum) {
+  if (GetU16(frame + 126) != sum) {
     Add(violations, "frame-sum",
-        "word 63 is " + Hex(LoadU16(frame + 126)) + ", words 0..62 sum to " + Hex(sum));
+        "word 63 is " + Hex(GetU16(frame + 126)) + ", words 0..62 sum to " + Hex(sum));
     Reset();
     return;
   }
@@ -211,7 +211,7 @@ void FrameAssembler::TakeShort(std::span<const uint8_t> transfer,
   if (n < 0) return;
   longFrames_ = false;
   for (size_t w = kHeaderWords + static_cast<size_t>(n); w < 63; ++w) {
-    if (LoadU16(frame + 2 * w) != 0) {
+    if (GetU16(frame + 2 * w) != 0) {
       Add(violations, "frame-padding",
           "word " + std::to_string(w) + " behind the data is not zero");
       break;

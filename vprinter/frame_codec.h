@@ -22,6 +22,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "vprinter/protocol_violation.h"
 
 namespace velmora::vprinter {
@@ -57,21 +58,6 @@ struct ReceivedMessage {
   uint16_t sequence = 0;
   std::vector<uint8_t> bytes;  // data words, little-endian
 };
-
-inline uint16_t LoadU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(LoadU16(p)) | static_cast<uint32_t>(LoadU16(p + 2)) << 16;
-}
-inline void StoreU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreU32(uint8_t* p, uint32_t v) {
-  StoreU16(p, static_cast<uint16_t>(v));
-  StoreU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // Puts the host's transfers back together into messages.
 class FrameAssembler {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "pipeline/print_job.h"
 
 namespace velmora {
@@ -19,14 +20,6 @@ constexpr uint32_t kColumnBytes = 1600;
 constexpr uint32_t kGroups = 100;
 constexpr size_t kHeaderBytes = 36;
 constexpr uint64_t kFieldLowBits = 0x5555555555555555ull;
-
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The rows of each lane: [lane][0] the pair's first row, [lane][1] its second row.
 constexpr uint8_t kLaneRows[4][2] = {{0, 7}, {5, 2}, {1, 6}, {4, 3}};
@@ -138,8 +131,8 @@ DecoderGeometry DecoderGeometryFromJob(const PrintJob& job) {
 DecoderGeometry DecoderGeometryFromPrinter(const uint8_t jobCreate[64], const uint8_t jobStart[64],
                                            const uint8_t parameters[252]) {
   DecoderGeometry g;
-  g.xResolution = U16(jobCreate + 16);
-  g.yResolution = U16(jobCreate + 18);
+  g.xResolution = GetU16(jobCreate + 16);
+  g.yResolution = GetU16(jobCreate + 18);
   g.passCount = jobStart[8];
   g.dotClockDiv = jobStart[29];
   g.headLayout = parameters[90] & 0xF0;
@@ -451,13 +444,13 @@ void HeadDataDecoder::MergeSwath(int64_t rowBase) {
 bool HeadDataDecoder::AddSwath(const uint8_t header[36], const uint8_t* data, size_t dataLength) {
   ++stats_.swaths;
   const uint8_t direction = header[2];
-  if (direction > 1 || header[0] != 0 || header[1] != 0 || U16(header + 12) != 0 ||
-      U16(header + 18) != 0 || U16(header + 24) != 0 || U16(header + 26) != 0) {
+  if (direction > 1 || header[0] != 0 || header[1] != 0 || GetU16(header + 12) != 0 ||
+      GetU16(header + 18) != 0 || GetU16(header + 24) != 0 || GetU16(header + 26) != 0) {
     ++stats_.badHeaders;
   }
   const bool reverse = direction != 0;
-  const uint16_t advanceLines = U16(header + 16);
-  const uint32_t advanceSteps = U32(header + 28);
+  const uint16_t advanceLines = GetU16(header + 16);
+  const uint32_t advanceSteps = GetU32(header + 28);
   static_assert(kHeaderBytes == 36);
 
   if (data == nullptr || dataLength == 0) {

@@ -49,7 +49,7 @@ void VirtualPrinter::HandleMessage(ReceivedMessage& message) {
   }
   if (awaitingData_) {
     Record("swath-data-missing", "a command packet came where the data of swath " +
-                                     std::to_string(LoadU32(pendingHeader_.data() + 20)) +
+                                     std::to_string(GetU32(pendingHeader_.data() + 20)) +
                                      " belonged");
     awaitingData_ = false;
   }
@@ -65,7 +65,7 @@ void VirtualPrinter::HandleMessage(ReceivedMessage& message) {
 
 void VirtualPrinter::HandleCommand(const uint8_t* packet) {
   UpdatePanelPause();
-  const uint16_t kind = LoadU16(packet);
+  const uint16_t kind = GetU16(packet);
   switch (kind) {
     case 1:
       HandleParameterCommand(packet);
@@ -103,10 +103,10 @@ void VirtualPrinter::HandleCommand(const uint8_t* packet) {
 }
 
 void VirtualPrinter::HandleParameterCommand(const uint8_t* p) {
-  if (LoadU16(p + 2) != 0)
-    Record("param-field", "word 1 of a parameter command is " + std::to_string(LoadU16(p + 2)));
+  if (GetU16(p + 2) != 0)
+    Record("param-field", "word 1 of a parameter command is " + std::to_string(GetU16(p + 2)));
   if (!Zero(p, 60, 64)) Record("param-field", "bytes 60..63 of a parameter command are not zero");
-  const uint16_t code = LoadU16(p + 4);
+  const uint16_t code = GetU16(p + 4);
   switch (code) {
     case 8: {
       if (!Zero(p, 6, 60)) Record("param-field", "a read command carries parameters");
@@ -166,7 +166,7 @@ void VirtualPrinter::HandleParameterCommand(const uint8_t* p) {
 }
 
 void VirtualPrinter::HandleWaveCommand(const uint8_t* p) {
-  const uint16_t sub = LoadU16(p + 2);
+  const uint16_t sub = GetU16(p + 2);
   if (sub == 3) {
     std::vector<Violation> found;
     const bool taken = wave_.TakeBlock(p + 4, found);
@@ -304,7 +304,7 @@ void VirtualPrinter::HandleBufferQuery(const uint8_t* p) {
   if (PrinterJob* job = OpenJob()) {
     ++job->Report().totals.bufferQueries;
     job->announced = true;
-    job->announcedBytes = LoadU32(p + 8);
+    job->announcedBytes = GetU32(p + 8);
     const FaultPlan& f = config_.faults;
     if (f.noRoomMs > 0 && !job->noRoomStarted && job->HighestPrinted() + 1 >= f.noRoomAt) {
       job->noRoomStarted = true;
@@ -316,7 +316,7 @@ void VirtualPrinter::HandleBufferQuery(const uint8_t* p) {
     Record("buffer-query-without-job", "a buffer query with no job open");
   }
   std::vector<uint8_t> reply = ReplyMessage({12, kStatusAccepted, StateWord()});
-  StoreU32(reply.data() + 8, room);
+  PutU32(reply.data() + 8, room);
   QueueReply(std::move(reply));
 }
 

@@ -63,17 +63,17 @@ uint32_t CarriageSpeed(uint8_t level, uint16_t xResolution) {
 
 // Usable carriage travel in 1/150 inch.
 uint32_t TravelPositions(const ParameterBlock& parameters) {
-  const uint32_t travel = LoadU32(parameters.data() + 192);  // 1/600 inch
+  const uint32_t travel = GetU32(parameters.data() + 192);  // 1/600 inch
   return travel != 0 ? travel / 4 : 2150u * 6000u / 254u / 4u;
 }
 
 }  // namespace
 
 void ReadJobCreate(const uint8_t* p, JobReport& r, std::vector<Violation>& v) {
-  r.xResolution = LoadU16(p + 16);
-  r.yResolution = LoadU16(p + 18);
-  r.lineBits = LoadU32(p + 20);
-  r.totalLines = LoadU32(p + 24);
+  r.xResolution = GetU16(p + 16);
+  r.yResolution = GetU16(p + 18);
+  r.lineBits = GetU32(p + 20);
+  r.totalLines = GetU32(p + 24);
   Expect(v, p[4] == 0, "job-create-field", Field("byte 4", p[4], 0));
   Expect(v, p[7] == 0, "job-create-field", Field("byte 7", p[7], 0));
   Expect(v, p[8] == static_cast<uint8_t>(r.yResolution / 300), "job-create-field",
@@ -90,10 +90,10 @@ void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport&
   r.bidirFine = p[13];
   r.dotClockMul = p[28];
   r.dotClockDiv = p[29];
-  r.imageWidthMm = LoadU32(p + 20);
-  r.imageLines = LoadU32(p + 24);
-  const uint16_t x = LoadU16(p + 16);
-  const uint16_t y = LoadU16(p + 18);
+  r.imageWidthMm = GetU32(p + 20);
+  r.imageLines = GetU32(p + 24);
+  const uint16_t x = GetU16(p + 16);
+  const uint16_t y = GetU16(p + 18);
   Expect(v, x == r.xResolution, "job-start-field", Field("X resolution", x, r.xResolution));
   Expect(v, y == r.yResolution, "job-start-field", Field("Y resolution", y, r.yResolution));
   Expect(v, p[4] == 0, "job-start-field", Field("byte 4", p[4], 0));
@@ -120,8 +120,8 @@ void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport&
          Field("byte 9 (carriage speed)", p[9], speed));
   Expect(v, p[10] == 20 && p[11] == 1 && p[12] == 1, "job-start-field",
          "bytes 10..12 are not 20, 1, 1");
-  Expect(v, LoadU16(p + 14) == 1000, "job-start-field",
-         Field("carriage shift length", LoadU16(p + 14), 1000));
+  Expect(v, GetU16(p + 14) == 1000, "job-start-field",
+         Field("carriage shift length", GetU16(p + 14), 1000));
   Expect(v, p[41] == 15, "job-start-field", Field("byte 41", p[41], 15));
   if (x != 0) {
     const double mm =
@@ -133,8 +133,8 @@ void ReadJobStart(const uint8_t* p, const ParameterBlock& parameters, JobReport&
   }
   if (p[9] != 0 && mul != 0) {
     const uint32_t clock = (48000000u / (p[9] * 150u)) * mul / div | 0x600000u;
-    Expect(v, LoadU32(p + 36) == clock, "job-start-field",
-           Field("dot clock word", LoadU32(p + 36), clock));
+    Expect(v, GetU32(p + 36) == clock, "job-start-field",
+           Field("dot clock word", GetU32(p + 36), clock));
   }
   if (parameters[63] != 0) {
     r.uvOn = true;
@@ -194,11 +194,11 @@ void PrinterJob::SummarisePage() {
 
 void PrinterJob::CheckSwath(const uint8_t* h, uint32_t dataLength, const ParameterBlock& parameters,
                             std::vector<Violation>& v) const {
-  const uint32_t number = LoadU32(h + 20);
+  const uint32_t number = GetU32(h + 20);
   const std::string at = "swath " + std::to_string(number) + ": ";
   Expect(v, h[0] == 0 && h[1] == 0, "swath-header", at + "bytes 0..1 are not zero");
   Expect(v, h[3] <= 1, "swath-header", at + Field("last flag", h[3], 0));
-  Expect(v, LoadU16(h + 12) == 0 && LoadU16(h + 18) == 0 && LoadU16(h + 24) == 0, "swath-header",
+  Expect(v, GetU16(h + 12) == 0 && GetU16(h + 18) == 0 && GetU16(h + 24) == 0, "swath-header",
          at + "a reserved field (12, 18 or 24) is not zero");
   Expect(v, number != 0, "swath-header", "swath number 0");
   if (dataLength == 0) return;  // a paper advance: only the number and the steps mean something
@@ -210,9 +210,9 @@ void PrinterJob::CheckSwath(const uint8_t* h, uint32_t dataLength, const Paramet
   Expect(v, h[5] == 0 || h[5] == 0x1F || h[5] == 0x8F, "swath-header",
          at + Field("spit mode", h[5], 0));
   const uint16_t speed = static_cast<uint16_t>(report_.carriageSpeed * 600u);
-  Expect(v, LoadU16(h + 6) == speed, "swath-header", at + Field("speed", LoadU16(h + 6), speed));
-  const uint16_t start = LoadU16(h + 8);
-  const uint16_t end = LoadU16(h + 10);
+  Expect(v, GetU16(h + 6) == speed, "swath-header", at + Field("speed", GetU16(h + 6), speed));
+  const uint16_t start = GetU16(h + 8);
+  const uint16_t end = GetU16(h + 10);
   if (h[2] == 0) {
     Expect(v, start <= end, "swath-position",
            at + "a forward pass from " + std::to_string(start) + " to " + std::to_string(end));
@@ -225,8 +225,8 @@ void PrinterJob::CheckSwath(const uint8_t* h, uint32_t dataLength, const Paramet
          at + "position " + std::to_string(std::max(start, end)) + " beyond the carriage travel " +
              std::to_string(travel));
   if (report_.totalLines != 0) {
-    Expect(v, LoadU32(h + 32) <= report_.totalLines, "swath-lines-fed",
-           at + Field("lines fed", LoadU32(h + 32), report_.totalLines));
+    Expect(v, GetU32(h + 32) <= report_.totalLines, "swath-lines-fed",
+           at + Field("lines fed", GetU32(h + 32), report_.totalLines));
   }
 }
 
@@ -244,19 +244,19 @@ void PrinterJob::NoteRepeat(uint32_t number) {
 uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data,
                            std::vector<Violation>& v) {
   SwathRecord s;
-  s.number = LoadU32(h + 20);
+  s.number = GetU32(h + 20);
   s.dataBytes = static_cast<uint32_t>(data.size());
   s.direction = h[2];
   s.lastFlag = h[3];
   s.printMode = h[4];
   s.spitMode = h[5];
-  s.speed = LoadU16(h + 6);
-  s.startPosition = LoadU16(h + 8);
-  s.endPosition = LoadU16(h + 10);
-  s.spitLength = LoadU16(h + 14);
-  s.advanceLines = LoadU16(h + 16);
-  s.advanceSteps = LoadU32(h + 28);
-  s.linesFed = LoadU32(h + 32);
+  s.speed = GetU16(h + 6);
+  s.startPosition = GetU16(h + 8);
+  s.endPosition = GetU16(h + 10);
+  s.spitLength = GetU16(h + 14);
+  s.advanceLines = GetU16(h + 16);
+  s.advanceSteps = GetU32(h + 28);
+  s.linesFed = GetU32(h + 32);
 
   if (s.number != highest_ + 1) {
     v.push_back({s.number > highest_ ? "swath-number-gap" : "swath-number-order",
@@ -300,11 +300,11 @@ uint32_t PrinterJob::Print(const uint8_t* h, std::span<const uint8_t> data,
 uint32_t PrinterJob::PassDurationMs(const uint8_t* h, uint32_t dataLength) {
   // Speed field: carriage speed in inches per second x 600; positions in 1/150 inch. The paper
   // moves 20,000 motor steps a second.
-  const uint32_t speed = LoadU16(h + 6);
-  const uint32_t start = LoadU16(h + 8);
-  const uint32_t end = LoadU16(h + 10);
+  const uint32_t speed = GetU16(h + 6);
+  const uint32_t start = GetU16(h + 8);
+  const uint32_t end = GetU16(h + 10);
   const uint32_t distance = start > end ? start - end : end - start;
-  uint64_t ms = LoadU32(h + 28) / 20u;
+  uint64_t ms = GetU32(h + 28) / 20u;
   if (speed != 0 && dataLength != 0) ms += static_cast<uint64_t>(distance) * 4000u / speed;
   return static_cast<uint32_t>(std::min<uint64_t>(ms, 60000));
 }

@@ -21,7 +21,7 @@ inline std::vector<uint8_t> ReplyMessage(std::initializer_list<uint16_t> words,
   std::vector<uint8_t> reply(std::max(bytes, std::max(kMinReplyBytes, words.size() * 2)), 0);
   size_t at = 0;
   for (uint16_t w : words) {
-    StoreU16(reply.data() + at, w);
+    PutU16(reply.data() + at, w);
     at += 2;
   }
   return reply;

@@ -158,8 +158,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
 // data of a read.
 bool Reply(int fd, uint32_t status, uint32_t n, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> reply(8 + data.size());
-  StoreU32(reply.data(), status);
-  StoreU32(reply.data() + 4, n);
+  PutU32(reply.data(), status);
+  PutU32(reply.data() + 4, n);
   std::copy(data.begin(), data.end(), reply.begin() + 8);
   return WriteAll(fd, reply.data(), reply.size());
 }
@@ -176,7 +176,7 @@ void SimServer::Serve(int fd) {
   for (;;) {
     const uint8_t op = request[0];
     const uint8_t pipe = request[1];
-    const uint32_t length = LoadU32(request + 4);
+    const uint32_t length = GetU32(request + 4);
     if (op == kSimOpWrite) {
       if (length > kMaxRequestBytes) break;  // out of step: drop the connection
       data.resize(length);

@@ -19,7 +19,7 @@ bool Zero(const uint8_t* p, size_t from, size_t to) {
 Packet StrayPacket(uint16_t position, uint16_t dataWords) {
   Packet packet{};
   WriteHeader(packet.data(), kKindShort, position, 0, 0, dataWords, 1, dataWords);
-  StoreU16(packet.data() + 32, 0x7777);
+  PutU16(packet.data() + 32, 0x7777);
   return packet;
 }
 
@@ -29,21 +29,21 @@ void VirtualPrinter::HandleSwathPacket(const uint8_t* p) {
   if (!Zero(p, 2, 8) || !Zero(p, 12, kSwathHeaderAt)) {
     Record("swath-packet-field", "bytes 2..7 or 12..27 of a swath packet are not zero");
   }
-  const uint32_t dataLength = LoadU32(p + 8);
+  const uint32_t dataLength = GetU32(p + 8);
   const uint8_t* header = p + kSwathHeaderAt;
   PrinterJob* job = OpenJob();
   if (job == nullptr) {
     if (!JobGivenUp())
       Record("swath-without-job",
-             "swath " + std::to_string(LoadU32(header + 20)) + " with no job open");
+             "swath " + std::to_string(GetU32(header + 20)) + " with no job open");
   } else {
     if (!job->Started())
       Record("swath-before-start",
-             "swath " + std::to_string(LoadU32(header + 20)) + " before Job start");
+             "swath " + std::to_string(GetU32(header + 20)) + " before Job start");
     if (job->announced && dataLength > 0 && job->announcedBytes != dataLength) {
       Record("buffer-query-size", "the buffer query asked room for " +
                                       std::to_string(job->announcedBytes) + " bytes, swath " +
-                                      std::to_string(LoadU32(header + 20)) + " has " +
+                                      std::to_string(GetU32(header + 20)) + " has " +
                                       std::to_string(dataLength));
     }
     job->announced = false;
@@ -68,7 +68,7 @@ void VirtualPrinter::HandleSwathData(const ReceivedMessage& message) {
   }
   awaitingData_ = false;
   if (message.bytes.size() != pendingBytes_) {
-    Record("swath-data-length", "swath " + std::to_string(LoadU32(pendingHeader_.data() + 20)) +
+    Record("swath-data-length", "swath " + std::to_string(GetU32(pendingHeader_.data() + 20)) +
                                     " announced " + std::to_string(pendingBytes_) + " bytes, " +
                                     std::to_string(message.bytes.size()) + " came");
     ReplySwath(kStatusRefused);
@@ -103,7 +103,7 @@ void VirtualPrinter::TakeSwath(const uint8_t* header, std::span<const uint8_t> d
   }
   JobReport& report = job->Report();
   ++report.totals.swathsReceived;
-  const uint32_t number = LoadU32(header + 20);
+  const uint32_t number = GetU32(header + 20);
   UpdatePanelPause();
   const FaultPlan& f = config_.faults;
 

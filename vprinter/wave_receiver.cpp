@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/byte_order.h"
 #include "base/word_sum.h"
 
 namespace velmora::vprinter {
@@ -14,7 +15,7 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
   };
   const bool first = block[0] == 0 && block[2] == 3 && block[3] == 1;
   if (first) {
-    const uint16_t total = static_cast<uint16_t>(block[4] | block[5] << 8);
+    const uint16_t total = GetU16(block + 4);
     if (total == 0 || total % 2 != 0 || total > 2 * kWaveMaxWords) {
       return refuse("wave-size", "a table of " + std::to_string(total) + " bytes");
     }
@@ -28,7 +29,7 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
     receiving_ = true;
     status_ = kWaveBusy;
     totalBytes_ = total;
-    sum_ = static_cast<uint16_t>(block[6] | block[7] << 8);
+    sum_ = GetU16(block + 6);
     nextBlock_ = 1;
     blocks_ = 1;
     bytes_.assign(block + 8, block + 8 + n);
@@ -64,7 +65,7 @@ bool WaveReceiver::TakeBlock(const uint8_t* block, std::vector<Violation>& viola
       status_ = kWaveTaken;
       table_.resize(bytes_.size() / 2);
       for (size_t i = 0; i < table_.size(); ++i) {
-        table_[i] = static_cast<uint16_t>(bytes_[2 * i] | bytes_[2 * i + 1] << 8);
+        table_[i] = GetU16(bytes_.data() + 2 * i);
       }
       tableSum_ = sum;
     }

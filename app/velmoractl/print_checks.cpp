@@ -8,20 +8,13 @@
 #include <cstring>
 
 #include "app/velmoractl/cli_text.h"
+#include "base/byte_order.h"
 #include "pipeline/rip_readers.h"
 #include "zykreader/include/zykreader.h"
 
 namespace velmora::cli {
 
 namespace {
-
-uint32_t LeU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t LeU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -88,13 +81,13 @@ void CheckRaster(const std::string& path, RipKind rip, FILE* f, uint64_t size,
                           name, got);
     return;
   }
-  const uint16_t xRes = LeU16(head + 4);
-  const uint16_t yRes = LeU16(head + 8);
-  const uint32_t rowBytes = LeU32(head + 12);
-  const uint32_t lines = LeU32(head + 16);
-  const int32_t width = static_cast<int32_t>(LeU32(head + 20));
+  const uint16_t xRes = GetU16(head + 4);
+  const uint16_t yRes = GetU16(head + 8);
+  const uint32_t rowBytes = GetU32(head + 12);
+  const uint32_t lines = GetU32(head + 16);
+  const int32_t width = static_cast<int32_t>(GetU32(head + 20));
   const uint8_t planes = head[28];
-  const uint32_t bits = LeU32(head + 32);
+  const uint32_t bits = GetU32(head + 32);
   const uint64_t lineBits = width > 0 ? static_cast<uint64_t>(width) * bits : 0;
   const uint64_t stored = StoredLineBytes(LineFormatOf(rip), lineBits, rowBytes);
   const uint64_t needed = (lineBits + 7) / 8;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/scramble_key.h"
 #include "base/word_sum.h"
 #include "link/log.h"
@@ -25,14 +26,14 @@ std::vector<uint8_t> Block(uint8_t seed) {
 
 std::vector<uint8_t> TableFile(uint32_t mask) {
   std::vector<uint8_t> file(kTableFileBytes, 0);
-  WriteU32(file.data(), kTableMagic);
-  WriteU32(file.data() + kTableMaskOffset, mask);
+  PutU32(file.data(), kTableMagic);
+  PutU32(file.data() + kTableMaskOffset, mask);
   for (size_t i = 0; i < kTableSlots; ++i) {
     if (!(mask & (1u << i))) continue;
     const std::vector<uint8_t> block = Block(static_cast<uint8_t>(i));
     std::copy(block.begin(), block.end(), file.begin() + static_cast<long>(TableOffset(i)));
   }
-  WriteU32(file.data() + kTableChecksumOffset, TableChecksum(file.data(), file.size()));
+  PutU32(file.data() + kTableChecksumOffset, TableChecksum(file.data(), file.size()));
   return file;
 }
 

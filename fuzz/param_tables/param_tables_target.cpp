@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "params/param_channel.h"
 #include "params/printer_parameters.h"
@@ -77,7 +78,7 @@ void RunFormats(const uint8_t* data, size_t size) {
     // The checksum covers every whole word but the last.
     const size_t words = size / 4;
     Check(TableChecksum(data, size) ==
-              TableChecksum(data, (words - 1) * 4) + ReadU32(data + (words - 2) * 4),
+              TableChecksum(data, (words - 1) * 4) + GetU32(data + (words - 2) * 4),
           "checksum does not add its words");
   } else {
     Check(TableChecksum(data, size) == 0, "checksum of fewer than two words");
@@ -94,7 +95,7 @@ void RunFormats(const uint8_t* data, size_t size) {
 
   (void)TableFileKindOf(text);
   Check(UpperCasePath(text).size() == size, "upper-case path of another length");
-  if (size >= kTableMaskOffset + 4) (void)PresentTableList(ReadU32(data + kTableMaskOffset));
+  if (size >= kTableMaskOffset + 4) (void)PresentTableList(GetU32(data + kTableMaskOffset));
 }
 
 struct Importer {
@@ -123,7 +124,7 @@ int RunFuzzInput(const uint8_t* data, size_t size) {
   RunFormats(data, size);
 
   // The table of a table file: the lowest one its mask names, and the one after it.
-  const uint32_t mask = size >= kTableMaskOffset + 4 ? ReadU32(data + kTableMaskOffset) : 0;
+  const uint32_t mask = size >= kTableMaskOffset + 4 ? GetU32(data + kTableMaskOffset) : 0;
   const size_t present = mask != 0 ? static_cast<size_t>(__builtin_ctz(mask)) : 0;
   for (const char* name : {"input.lsd", "input.DAT", "input.TXT"}) {
     const std::string path = env.WriteScratchFile(name, data, size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "support/corpus_writer.h"
 
 using namespace velmora::fuzz_corpus;
@@ -35,11 +36,10 @@ struct Header {
 };
 
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
+  velmora::PutU16(b.data() + at, v);
 }
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  velmora::PutU32(b.data() + at, v);
 }
 
 uint32_t RowBytes(const Header& h) {

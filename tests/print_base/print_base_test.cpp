@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/byte_order.h"
 #include "link/log.h"
 #include "params/printer_parameters.h"
 #include "pipeline/print_job.h"
@@ -22,12 +23,10 @@ namespace {
 using Block = std::array<uint8_t, 252>;
 
 void Put16(Block& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
+  PutU16(b.data() + at, v);
 }
 void Put32(Block& b, size_t at, uint32_t v) {
-  Put16(b, at, static_cast<uint16_t>(v));
-  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+  PutU32(b.data() + at, v);
 }
 
 // One head A (Dx5), speed level 10, feed calibration 1000, colour codes 3 0 1 2 2 1 0 3, full
@@ -110,6 +109,30 @@ TEST_F(PrintBase, ThreeHundredBySixHundredWithoutFeathering) {
   EXPECT_NE(log.find("PHA:3-0, 1-2, 2-1\n"), std::string::npos);
   EXPECT_NE(log.find("最大打印范围:1990 mm - 0-0\n"), std::string::npos);
   EXPECT_NE(log.find("===============\r\n\n"), std::string::npos);
+}
+
+// The identity comes from the block of this reply, not from what an earlier read left in the job.
+TEST_F(PrintBase, TakesTheBoardIdentityFromTheBlock) {
+  block_[0] = 103;
+  block_[1] = 7;
+  Put16(block_, 2, 0xCAFE);
+  Put16(block_, 4, 0xBEEF);
+  Put16(block_, 6, 4321);
+  Put16(block_, 142, 0x0A12);
+  Put16(block_, 148, 54321);
+  job().mainBoardSerial = 1;
+  job().machineCode = 2;
+  ASSERT_TRUE(Build());
+  const PrintJob& j = job();
+  EXPECT_EQ(j.mainBoardVersion, 103);
+  EXPECT_EQ(j.carriageBoardVersion, 7);
+  EXPECT_EQ(j.carriageBoardCode, 0xCAFE);
+  EXPECT_EQ(j.mainBoardCode, 0xBEEF);
+  EXPECT_EQ(j.carriageBoardSerial, 4321);
+  EXPECT_EQ(j.machineCode, 0x0A12);
+  EXPECT_EQ(j.mainBoardSerial, 54321);
+  EXPECT_NE(LogText().find("主板:103/BEEF,  编号:54321\n小车:007/CAFE,  编号:4321\n"),
+            std::string::npos);
 }
 
 TEST_F(PrintBase, FeatheringHundredAtTwelveHundred) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "pipeline/print_base.h"
 #include "pipeline/swath_queue.h"
 #include "platform/clock.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr uint32_t kPollMs = 100;
 constexpr uint8_t kJobCreate = 2;
 
-void PutU16(uint8_t* b, size_t offset, uint16_t v) {
-  b[offset] = static_cast<uint8_t>(v);
-  b[offset + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 std::array<uint8_t, kTestParameterBytes> MakeTestParameterBlock() {
@@ -27,7 +23,7 @@ std::array<uint8_t, kTestParameterBytes> MakeTestParameterBlock() {
   const uint8_t headA[8] = {3, 0, 1, 2, 2, 1, 0, 3};
   std::memcpy(&b[9], headA, sizeof headA);
   for (size_t i = 17; i <= 24; ++i) b[i] = 4;  // head B: white on every row
-  PutU16(b.data(), 72, 1000);                  // feed calibration
+  PutU16(b.data() + 72, 1000);                 // feed calibration
   b[82] = 10;                                  // speed level: the base speed
   b[83] = 1;                                   // bidirectional
   b[90] = 0x10;                                // head A only

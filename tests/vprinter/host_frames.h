@@ -10,17 +10,16 @@
 #include <optional>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "vprinter/virtual_printer.h"
 
 namespace velmora::vprinter::test {
 
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
+  PutU16(b.data() + at, v);
 }
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, static_cast<uint16_t>(v));
-  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+  PutU32(b.data() + at, v);
 }
 inline uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);

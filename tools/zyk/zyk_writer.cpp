@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/byte_order.h"
+
 namespace velmora::zyk {
 
 namespace {
@@ -58,18 +60,21 @@ uint32_t ZykOutLineBytes(uint32_t widthPixels, uint8_t depthCode) {
 }
 
 void ZykWriter::U16(uint16_t value) {
-  bytes_.push_back(static_cast<uint8_t>(value));
-  bytes_.push_back(static_cast<uint8_t>(value >> 8));
+  uint8_t b[2];
+  PutU16(b, value);
+  bytes_.insert(bytes_.end(), b, b + 2);
 }
 
 void ZykWriter::U32(uint32_t value) {
-  U16(static_cast<uint16_t>(value));
-  U16(static_cast<uint16_t>(value >> 16));
+  uint8_t b[4];
+  PutU32(b, value);
+  bytes_.insert(bytes_.end(), b, b + 4);
 }
 
 void ZykWriter::Resolution(uint16_t x, uint16_t y) {
-  const uint8_t payload[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8),
-                              static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8)};
+  uint8_t payload[4];
+  PutU16(payload, x);
+  PutU16(payload + 2, y);
   ControlShort(1, 4, 0, payload);
 }
 
@@ -78,17 +83,16 @@ void ZykWriter::ImageSize(uint32_t width, uint32_t height) {
     ImageSizeWide(width, height);
     return;
   }
-  const uint8_t payload[4] = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                              static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  uint8_t payload[4];
+  PutU16(payload, static_cast<uint16_t>(width));
+  PutU16(payload + 2, static_cast<uint16_t>(height));
   ControlShort(2, 4, 0, payload);
 }
 
 void ZykWriter::ImageSizeWide(uint32_t width, uint32_t height) {
   uint8_t payload[8];
-  for (int i = 0; i < 4; ++i) {
-    payload[i] = static_cast<uint8_t>(width >> (8 * i));
-    payload[4 + i] = static_cast<uint8_t>(height >> (8 * i));
-  }
+  PutU32(payload, width);
+  PutU32(payload + 4, height);
   ControlShort(2, 8, 0, payload);
 }
 
