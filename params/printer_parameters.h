@@ -70,25 +70,29 @@ struct PrinterParameters {
   // Raw little-endian access. Offsets beyond the block read as 0 and are not written.
   uint8_t Byte(size_t offset) const { return offset < kParameterBlockBytes ? raw[offset] : 0; }
   uint16_t U16(size_t offset) const {
-    const uint8_t b[2] = {Byte(offset), Byte(offset + 1)};
-    return GetU16(b);
+    return offset <= kParameterBlockBytes - 2 ? GetU16(raw + offset) : Byte(offset);
   }
   uint32_t U32(size_t offset) const {
-    const uint8_t b[4] = {Byte(offset), Byte(offset + 1), Byte(offset + 2), Byte(offset + 3)};
-    return GetU32(b);
+    if (offset <= kParameterBlockBytes - 4) return GetU32(raw + offset);
+    return static_cast<uint32_t>(U16(offset)) | static_cast<uint32_t>(U16(offset + 2)) << 16;
   }
   void SetByte(size_t offset, uint8_t v) {
     if (offset < kParameterBlockBytes) raw[offset] = v;
   }
   void SetU16(size_t offset, uint16_t v) {
-    uint8_t b[2];
-    PutU16(b, v);
-    for (size_t i = 0; i < 2; ++i) SetByte(offset + i, b[i]);
+    if (offset <= kParameterBlockBytes - 2) {
+      PutU16(raw + offset, v);
+    } else {
+      SetByte(offset, static_cast<uint8_t>(v));
+    }
   }
   void SetU32(size_t offset, uint32_t v) {
-    uint8_t b[4];
-    PutU32(b, v);
-    for (size_t i = 0; i < 4; ++i) SetByte(offset + i, b[i]);
+    if (offset <= kParameterBlockBytes - 4) {
+      PutU32(raw + offset, v);
+    } else {
+      SetU16(offset, static_cast<uint16_t>(v));
+      SetU16(offset + 2, static_cast<uint16_t>(v >> 16));
+    }
   }
 
   // Board identity (set by the printer only).
