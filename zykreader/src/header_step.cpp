@@ -7,17 +7,12 @@ namespace velmora::zyk {
 
 bool Parser::RunHeader(ParserHooks& hooks) {
   for (;;) {
-    if (!DropSkipped()) return true;
-    const uint8_t* record = buffer_ + position_;
-    const size_t held = filled_ - position_;
-    ControlHead head;
-    size_t lack = 0;
-    const HeadScan scan = ScanControlHead(record, held, head, lack);
-    if (scan == HeadScan::kNeedMore) {
-      missing_ = lack;
-      return true;
-    }
-    if (scan == HeadScan::kNotControl) return Fail();
+    ControlRecord control;
+    const RecordOpening opening = OpenControlRecord(control);
+    if (opening != RecordOpening::kOpen) return opening == RecordOpening::kWait;
+    const uint8_t* record = control.bytes;
+    const size_t held = control.held;
+    const ControlHead& head = control.head;
 
     const uint64_t recordBytes = uint64_t{head.headBytes} + head.payloadBytes;
     if (head.form == HeadForm::kWordLength) {

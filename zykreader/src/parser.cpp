@@ -124,4 +124,21 @@ void Parser::SkipRecord(uint64_t recordBytes) {
   skipRemaining_ = recordBytes - held;
 }
 
+Parser::RecordOpening Parser::OpenControlRecord(ControlRecord& record) {
+  if (!DropSkipped()) return RecordOpening::kWait;
+  record.bytes = buffer_ + position_;
+  record.held = filled_ - position_;
+  size_t lack = 0;
+  const HeadScan scan = ScanControlHead(record.bytes, record.held, record.head, lack);
+  if (scan == HeadScan::kNeedMore) {
+    missing_ = lack;
+    return RecordOpening::kWait;
+  }
+  if (scan == HeadScan::kNotControl) {
+    Fail();
+    return RecordOpening::kMalformed;
+  }
+  return RecordOpening::kOpen;
+}
+
 }  // namespace velmora::zyk

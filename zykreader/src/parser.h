@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "control_record.h"
 #include "parser_hooks.h"
 
 namespace velmora::zyk {
@@ -62,6 +63,20 @@ class Parser {
   bool DropSkipped();
   // Consumes a control record that nothing uses, whole or as far as it is held.
   void SkipRecord(uint64_t recordBytes);
+
+  // The control record at the read position, once its head is held.
+  struct ControlRecord {
+    const uint8_t* bytes = nullptr;  // the record's first byte
+    size_t held = 0;                 // bytes held from there on
+    ControlHead head;
+  };
+  enum class RecordOpening : uint8_t {
+    kOpen,       // `record` describes the record at the read position
+    kWait,       // more input is needed (missing_ says how much)
+    kMalformed,  // not a control record; the parser has failed
+  };
+  // Drops what is left of a skipped record and scans the head of the next control record.
+  RecordOpening OpenControlRecord(ControlRecord& record);
 
   bool RunHeader(ParserHooks& hooks);
   bool RunLines(ParserHooks& hooks);
