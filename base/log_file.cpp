@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kLineBuffer = 512;
 constexpr size_t kMaxLineText = kLineBuffer - 2;  // room for the line feed and the terminator
 
-// Serialises every access to the log file and to log.logPath, so that lines of different threads
+// Serialises every access to a log file and to its logPath, so that lines of different threads
 // never interleave and a line is never written to half of a path being replaced.
 std::mutex gLogMutex;
 
